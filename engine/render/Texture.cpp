@@ -1,0 +1,61 @@
+#include "engine/render/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+}  // namespace
+
+Texture::Texture(int width, int height, TextureFormat format)
+    : _width(std::max(0, width)), _height(std::max(0, height)), _format(format),
+      _pixels(static_cast<std::size_t>(_width) * _height * channels(), 0) {}
+
+Color Texture::GetPixel(int x, int y) const {
+  if (_width == 0 || _height == 0) return Color::Clear();
+  x = std::clamp(x, 0, _width - 1);
+  y = std::clamp(y, 0, _height - 1);
+  const std::uint8_t* p = &_pixels[(static_cast<std::size_t>(y) * _width + x) * channels()];
+  return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, channels() == 4 ? p[3] / 255.0f : 1.0f};
+}
+
+void Texture::SetPixel(int x, int y, Color c) {
+  if (x < 0 || y < 0 || x >= _width || y >= _height) return;
+  std::uint8_t* p = &_pixels[(static_cast<std::size_t>(y) * _width + x) * channels()];
+  p[0] = ToByte(c.r);
+  p[1] = ToByte(c.g);
+  p[2] = ToByte(c.b);
+  if (channels() == 4) p[3] = ToByte(c.a);
+}
+
+std::vector<Color> Texture::GetPixels(int x, int y, int width, int height) const {
+  int x0 = std::clamp(x, 0, _width), y0 = std::clamp(y, 0, _height);
+  int x1 = std::clamp(x + width, 0, _width), y1 = std::clamp(y + height, 0, _height);
+  std::vector<Color> out;
+  out.reserve(static_cast<std::size_t>(std::max(0, x1 - x0)) * std::max(0, y1 - y0));
+  for (int yy = y0; yy < y1; ++yy)
+    for (int xx = x0; xx < x1; ++xx) out.push_back(GetPixel(xx, yy));
+  return out;
+}
+
+void Texture::SetPixels(const std::vector<Color>& colors) {
+  std::size_t n = std::min(colors.size(), static_cast<std::size_t>(_width) * _height);
+  for (std::size_t i = 0; i < n; ++i)
+    SetPixel(static_cast<int>(i % _width), static_cast<int>(i / _width), colors[i]);
+}
+
+void Texture::Fill(Color c) {
+  for (int y = 0; y < _height; ++y)
+    for (int x = 0; x < _width; ++x) SetPixel(x, y, c);
+}
+
+void Texture::Resize(int width, int height) {
+  _width = std::max(0, width);
+  _height = std::max(0, height);
+  _pixels.assign(static_cast<std::size_t>(_width) * _height * channels(), 0);
+}
+
+std::shared_ptr<Texture> Texture::Copy() const { return std::make_shared<Texture>(*this); }
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#pragma once
+// A picture in memory: RGBA8 or RGB8 pixels, row 0 at the bottom.
+// Bulk reads return rows bottom row first; file codecs convert from their
+// files' top-first order.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/math/Math.h"
+
+namespace engine {
+
+enum class TextureFormat { RGBA8, RGB8 };
+
+class Texture {
+ public:
+  Texture(int width, int height, TextureFormat format = TextureFormat::RGBA8);
+
+  int width() const { return _width; }
+  int height() const { return _height; }
+  TextureFormat format() const { return _format; }
+  int channels() const { return _format == TextureFormat::RGBA8 ? 4 : 3; }
+
+  std::uint8_t* data() { return _pixels.data(); }              // rows bottom first, no padding
+  const std::uint8_t* data() const { return _pixels.data(); }
+  std::size_t byteSize() const { return _pixels.size(); }
+
+  Color GetPixel(int x, int y) const;         // outside: clamped to the edge
+  void SetPixel(int x, int y, Color c);       // outside: ignored
+  // Float colours of a rectangle, rows bottom first, clamped to the picture.
+  std::vector<Color> GetPixels(int x, int y, int width, int height) const;
+  void SetPixels(const std::vector<Color>& colors);  // the whole picture
+  void Fill(Color c);
+  // Marks the pixel changes as final; renderers read a texture as of its last
+  // Apply. Counts applies so tests and caches can tell.
+  void Apply() { ++_version; }
+  std::uint64_t version() const { return _version; }
+
+  void Resize(int width, int height);  // contents cleared
+  std::shared_ptr<Texture> Copy() const;
+
+ private:
+  int _width, _height;
+  TextureFormat _format;
+  std::vector<std::uint8_t> _pixels;
+  std::uint64_t _version = 0;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+}  // namespace engine
