@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "game/animals/AnimalTerm.h"
 #include "game/animals/CheersTerm.h"
+#include "game/progress/TimerUtils.h"
 
 namespace kelvorn::content {
 namespace {
@@ -20,7 +21,7 @@ std::vector<std::string> UsedTerms() {
                             &AnimalTerm::AnimalToCollectTermMapper()})
     for (const auto& [animal, term] : *table) terms.emplace_back(term);
   for (const auto& [cheer, term] : CheersTerm::CheerToLocalizedTermMapper()) terms.emplace_back(term);
-  terms.emplace_back("OVER");  // the play timer's "OVER 24h"
+  terms.emplace_back(TimerUtils::OverTerm);  // the play timer's "OVER 24h"
   return terms;
 }
 
