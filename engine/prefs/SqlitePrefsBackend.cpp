@@ -14,6 +14,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -116,7 +117,10 @@ SqlitePrefsBackend::SqlitePrefsBackend(std::filesystem::path file)
     : _file(std::move(file)), _connection(std::make_unique<Connection>()) {
   auto& c = *_connection;
   const int rc = sqlite3_open_v2(_file.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) Fail(_file, c.db, "cannot open or create");
+  if (rc != SQLITE_OK) {
+    const int error = c.db ? sqlite3_system_errno(c.db) : 0;
+    Fail(_file, c.db, error ? "cannot open or create: " + std::string(std::strerror(error)) : "cannot open or create");
+  }
   sqlite3_extended_result_codes(c.db, 1);
   sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
   sqlite3_db_config(c.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -145,7 +149,12 @@ SqlitePrefsBackend::SqlitePrefsBackend(std::filesystem::path file)
   if (kind != FileKind::Ours) Fail(_file, nullptr, "not a preference file (another kind of SQLite database)");
   const auto version = QueryInt(_file, c.db, "PRAGMA user_version;", "not a preference file");
   if (version != kSchemaVersion) {
-    Fail(_file, nullptr, "preference file of unsupported version " + std::to_string(version));
+    Fail(_file, nullptr, "not a preference file of a known version (version " + std::to_string(version) + ")");
+  }
+
+  // SQLite quietly falls back to read-only when the file forbids writing.
+  if (sqlite3_db_readonly(c.db, "main") == 1) {
+    LogWarning("preference file '" + _file.string() + "': opened read-only, saves will fail");
   }
 
   // Ours from here on, so changing the file's journal mode is allowed.

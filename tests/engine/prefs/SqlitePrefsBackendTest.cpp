@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -160,36 +161,40 @@ TEST(SqlitePrefs, RowsOfUnknownFormAreSkippedWithAWarning) {
 
 /* FILES THAT ARE NOT OURS */
 
+void RunSql(const std::filesystem::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
 TEST(SqlitePrefs, AFileThatIsNotAPreferenceFileIsRefusedAndLeftAsItWas) {
   TempFolder folder;
   std::mt19937 random(12345);
   std::string noise(8192, '\0');
   for (auto& byte : noise) byte = static_cast<char>(random());
-  std::string fakeHeader = std::string("SQLite format 3", 16) + std::string(4080, '\x5a');
+  const std::string fakeHeader = std::string("SQLite format 3", 16) + std::string(4080, '\x5a');
 
   struct Case {
     const char* what;
-    std::string bytes;  // empty: made below as another program's SQLite database
+    std::function<void(const std::filesystem::path&)> make;
   };
   const std::vector<Case> cases = {
-      {"a short text file", "volume=7\nlanguage=pl\n"},
-      {"random bytes", noise},
-      {"the SQLite header followed by junk", fakeHeader},
-      {"another program's SQLite database", ""},
+      {"a short text file", [](const auto& f) { WriteBytes(f, "volume=7\nlanguage=pl\n"); }},
+      {"random bytes", [&](const auto& f) { WriteBytes(f, noise); }},
+      {"the SQLite header followed by junk", [&](const auto& f) { WriteBytes(f, fakeHeader); }},
+      {"another program's SQLite database",
+       [](const auto& f) { RunSql(f, "CREATE TABLE scores (name TEXT, points INTEGER); INSERT INTO scores VALUES ('a', 1);"); }},
+      {"a preference file of a later version",
+       [](const auto& f) {
+         { SqlitePrefsBackend(f).Save({{"kept", std::int32_t{1}}}); }
+         RunSql(f, "PRAGMA user_version = 2;");
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto file = folder / (std::string(c.what) + ".db");
-    if (c.bytes.empty()) {
-      sqlite3* db = nullptr;
-      ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-      ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE scores (name TEXT, points INTEGER); INSERT INTO scores VALUES ('a', 1);",
-                             nullptr, nullptr, nullptr),
-                SQLITE_OK);
-      sqlite3_close(db);
-    } else {
-      WriteBytes(file, c.bytes);
-    }
+    c.make(file);
     const std::string before = ReadBytes(file);
     ASSERT_FALSE(before.empty());
 
@@ -313,7 +318,7 @@ TEST(SqlitePrefs, ASaveKilledPartWayLeavesTheOldOrTheNewState) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  std::uniform_real_distribution<double> delayFactor(0.05, 1.3);
+  std::uniform_real_distribution<double> delayFactor(0.05, 1.1);
 
   int onDisk = 0;
   int killedMidSave = 0;
