@@ -127,6 +127,25 @@ TEST_F(PlayTimer, TicksStopWhileTheManagerIsInactive) {
   EXPECT_EQ(ticks.size(), 1u) << "becoming active again resumes at once";
 }
 
+TEST_F(PlayTimer, KeepsTickingAcrossASceneThatBringsItsOwnManagers) {
+  Boot();
+  rt->RegisterScene("chryste_panie", [](engine::Runtime& r, engine::Scene&) {
+    r.CreateObject("PlayTimeManager").AddComponent<PlayTimeManager>();
+    r.CreateObject("ScoreManager").AddComponent<ScoreManager>();
+  });
+  auto* first = &timer();
+  timer().StartTimer();
+  const auto listening = timer().TimerTick.ListenerCount();
+  rt->LoadSceneAsync("chryste_panie");
+  rt->RunFor(0.5);
+  ASSERT_EQ(PlayTimeManager::Instance(), first) << "the copies destroyed themselves";
+  EXPECT_EQ(rt->FindObjectsOfType<PlayTimeManager>().size(), 1u);
+  EXPECT_EQ(timer().TimerTick.ListenerCount(), listening) << "no second score manager listens";
+  ticks.clear();
+  rt->RunFor(3);
+  EXPECT_EQ(ticks.size(), 3u) << "one routine, still running";
+}
+
 TEST_F(PlayTimer, ResetDeletesBothEntriesAndSaves) {
   Boot();
   timer().StartTimer();
