@@ -46,14 +46,47 @@ void Texture::SetPixels(const std::vector<Color>& colors) {
 }
 
 void Texture::Fill(Color c) {
-  for (int y = 0; y < _height; ++y)
-    for (int x = 0; x < _width; ++x) SetPixel(x, y, c);
+  const std::uint8_t px[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+  const int n = channels();
+  for (std::size_t i = 0; i < _pixels.size(); i += n)
+    for (int k = 0; k < n; ++k) _pixels[i + k] = px[k];
 }
 
 void Texture::Resize(int width, int height) {
   _width = std::max(0, width);
   _height = std::max(0, height);
   _pixels.assign(static_cast<std::size_t>(_width) * _height * channels(), 0);
+}
+
+void Texture::Reformat(int width, int height, TextureFormat format) {
+  _format = format;
+  Resize(width, height);
+}
+
+void Texture::ReadPixels(const Texture& source, int sx, int sy, int width, int height, int dx, int dy) {
+  // Clip the block to the source, then to this picture, moving both corners together.
+  if (sx < 0) { dx -= sx; width += sx; sx = 0; }
+  if (sy < 0) { dy -= sy; height += sy; sy = 0; }
+  if (dx < 0) { sx -= dx; width += dx; dx = 0; }
+  if (dy < 0) { sy -= dy; height += dy; dy = 0; }
+  width = std::min({width, source._width - sx, _width - dx});
+  height = std::min({height, source._height - sy, _height - dy});
+  if (width <= 0 || height <= 0) return;
+  const int sc = source.channels(), dc = channels();
+  for (int row = 0; row < height; ++row) {
+    const std::uint8_t* s = &source._pixels[(static_cast<std::size_t>(sy + row) * source._width + sx) * sc];
+    std::uint8_t* d = &_pixels[(static_cast<std::size_t>(dy + row) * _width + dx) * dc];
+    if (sc == dc) {
+      std::copy(s, s + static_cast<std::size_t>(width) * sc, d);
+      continue;
+    }
+    for (int i = 0; i < width; ++i, s += sc, d += dc) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+      if (dc == 4) d[3] = 255;  // RGB8 source: opaque
+    }
+  }
 }
 
 std::shared_ptr<Texture> Texture::Copy() const { return std::make_shared<Texture>(*this); }

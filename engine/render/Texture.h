@@ -38,7 +38,13 @@ class Texture {
   std::uint64_t version() const { return _version; }
 
   void Resize(int width, int height);  // contents cleared
+  void Reformat(int width, int height, TextureFormat format);  // new size and format, cleared
   std::shared_ptr<Texture> Copy() const;
+
+  // Copies a block of source (bottom-left corner sx, sy) to (dx, dy) here,
+  // converting the format (RGB8 reads as opaque); clipped to both pictures.
+  // This is the screen read-back: screen image in, photo texture out.
+  void ReadPixels(const Texture& source, int sx, int sy, int width, int height, int dx, int dy);
 
  private:
   int _width, _height;

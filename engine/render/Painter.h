@@ -1,0 +1,53 @@
+#pragma once
+// 2D drawing on a texture: filled rectangles, scaled and tinted blits, and
+// coverage masks (glyphs). Source-over blending in straight alpha, clipped to
+// the target and to an optional clip rectangle.
+//
+// Rectangles are pixels, origin bottom left; a pixel is drawn when its centre
+// lies inside the rectangle (no edge antialiasing). Blits sample bilinearly
+// by default (nearest on request), clamped to the source's edges, and filter
+// in premultiplied alpha so transparent texels leave no dark fringes.
+
+#include <cstdint>
+
+#include "engine/math/Math.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+enum class Filter { Bilinear, Nearest };
+
+// Pixel bounds, x0/y0 inclusive, x1/y1 exclusive.
+struct PixelBounds {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+class Painter {
+ public:
+  explicit Painter(Texture& target);
+
+  Texture& target() const { return _target; }
+  void SetClip(Rect clip);  // intersected with the target; pixel centres inside
+  void SetClip(PixelBounds clip);  // intersected with the target
+  void ClearClip();         // the whole target
+  PixelBounds clip() const { return _clip; }
+  PixelBounds Cover(Rect r) const;  // pixels of r inside the clip
+
+  void Clear(Color c);                     // every pixel of the clip, no blending
+  void FillRect(Rect r, Color c);          // blended
+  // src scaled into dst; uv is the part of src used (0..1, may be flipped by a
+  // negative size); tint multiplies every texel, alpha included.
+  void DrawTexture(Rect dst, const Texture& src, Color tint = Color::White(),
+                   Rect uv = {0, 0, 1, 1}, Filter filter = Filter::Bilinear);
+  // An 8-bit coverage mask whose bottom-left pixel lands on (x, y). mask
+  // points at its bottom row; stride steps one row up (negative for masks
+  // stored top first). Each pixel blends c at coverage * c.a.
+  void DrawMask(int x, int y, int width, int height, const std::uint8_t* mask, int stride, Color c);
+
+ private:
+  Texture& _target;
+  PixelBounds _clip;
+};
+
+}  // namespace engine

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/render/Painter.h"
+#include "tests/engine/render/RenderTestSupport.h"
+
+using namespace engine;
+using engine::testing::Near;
+
+namespace {
+
+const Color kRed = Color::Bytes(255, 0, 0), kGreen = Color::Bytes(0, 255, 0), kBlue = Color::Bytes(0, 0, 255),
+            kWhite = Color::White(), kBlack = Color::Black();
+
+// 2 × 2 source: red green on the bottom row, blue white on top.
+Texture Quadrants(TextureFormat format = TextureFormat::RGBA8) {
+  Texture t(2, 2, format);
+  t.SetPixel(0, 0, kRed);
+  t.SetPixel(1, 0, kGreen);
+  t.SetPixel(0, 1, kBlue);
+  t.SetPixel(1, 1, kWhite);
+  return t;
+}
+
+Texture Canvas(int w, int h, Color c, TextureFormat format = TextureFormat::RGBA8) {
+  Texture t(w, h, format);
+  t.Fill(c);
+  return t;
+}
+
+}  // namespace
+
+TEST(Painter, FillCoversThePixelsWhoseCentresLieInsideAndClipsToTheTarget) {
+  Texture t = Canvas(10, 10, kBlack);
+  Painter p(t);
+  p.FillRect({2, 3, 4, 5}, kRed);
+  auto ink = engine::testing::InkOf(t, kBlack);
+  EXPECT_EQ(ink.count, 20);
+  EXPECT_EQ(ink.x0, 2);
+  EXPECT_EQ(ink.x1, 5);
+  EXPECT_EQ(ink.y0, 3);
+  EXPECT_EQ(ink.y1, 7);
+  // half a pixel in: the pixel centre decides
+  Texture u = Canvas(4, 4, kBlack);
+  Painter q(u);
+  q.FillRect({0.6f, 0.4f, 1.0f, 1.0f}, kRed);  // covers centre (1.5, 0.5) only
+  EXPECT_EQ(engine::testing::InkOf(u, kBlack).count, 1);
+  EXPECT_EQ(u.GetPixel(1, 0), kRed);
+  // far outside and half outside: no fault, only the inside part drawn
+  q.FillRect({-100, -100, 50, 50}, kGreen);
+  q.FillRect({3, 3, 100, 100}, kGreen);
+  EXPECT_EQ(u.GetPixel(3, 3), kGreen);
+  EXPECT_EQ(engine::testing::InkOf(u, kBlack).count, 2);
+}
+
+TEST(Painter, BlendsSourceOverInStraightAlpha) {
+  struct Case {
+    const char* what;
+    Color below, paint, expected;
+  } cases[] = {
+      {"quarter red over opaque blue", kBlue, {1, 0, 0, 0.25f}, {0.25f, 0, 0.75f, 1}},
+      {"half white over opaque black", kBlack, {1, 1, 1, 0.5f}, {0.5f, 0.5f, 0.5f, 1}},
+      {"half red over nothing keeps its colour", Color::Clear(), {1, 0, 0, 0.5f}, {1, 0, 0, 0.5f}},
+      {"half red over half blue", {0, 0, 1, 0.5f}, {1, 0, 0, 0.5f}, {2 / 3.0f, 0, 1 / 3.0f, 0.75f}},
+      {"transparent paint changes nothing", kGreen, {1, 0, 0, 0}, kGreen},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Texture t = Canvas(3, 3, c.below);
+    Painter(t).FillRect({0, 0, 3, 3}, c.paint);
+    EXPECT_TRUE(Near(t.GetPixel(1, 1), c.expected, 2.5f / 255));
+  }
+}
+
+TEST(Painter, TintedBlitKeepsOrientationAndMultipliesEveryTexel) {
+  Texture t = Canvas(40, 40, kBlack);
+  Painter p(t);
+  const Color tint{1, 0.5f, 1, 1};
+  p.DrawTexture({10, 10, 20, 20}, Quadrants(), tint, {0, 0, 1, 1}, Filter::Nearest);
+  EXPECT_TRUE(Near(t.GetPixel(12, 12), kRed * tint));     // bottom left
+  EXPECT_TRUE(Near(t.GetPixel(27, 12), kGreen * tint));   // bottom right
+  EXPECT_TRUE(Near(t.GetPixel(12, 27), kBlue * tint));    // top left
+  EXPECT_TRUE(Near(t.GetPixel(27, 27), kWhite * tint));   // top right
+  EXPECT_EQ(t.GetPixel(9, 15), kBlack);                   // outside the rectangle
+  EXPECT_EQ(t.GetPixel(30, 15), kBlack);
+  // a tint's alpha fades the picture over what is below
+  p.DrawTexture({0, 0, 5, 5}, Quadrants(), {1, 1, 1, 0.5f}, {0, 0, 1, 1}, Filter::Nearest);
+  EXPECT_TRUE(Near(t.GetPixel(1, 1), {0.5f, 0, 0, 1}, 2.5f / 255));
+}
+
+TEST(Painter, BilinearBlendsNeighboursAndClampsAtTheEdges) {
+  Texture src(2, 1);
+  src.SetPixel(0, 0, kBlack);
+  src.SetPixel(1, 0, kWhite);
+  Texture t = Canvas(100, 1, kRed);
+  Painter(t).DrawTexture({0, 0, 100, 1}, src);
+  EXPECT_TRUE(Near(t.GetPixel(0, 0), kBlack));      // left quarter: clamped to the first texel
+  EXPECT_TRUE(Near(t.GetPixel(99, 0), kWhite));
+  EXPECT_TRUE(Near(t.GetPixel(50, 0), {0.505f, 0.505f, 0.505f, 1}, 0.02f));
+  for (int x = 1; x < 100; ++x) EXPECT_GE(t.GetPixel(x, 0).r, t.GetPixel(x - 1, 0).r) << x;
+}
+
+TEST(Painter, FiltersInPremultipliedAlphaSoClearTexelsLeaveNoFringe) {
+  // A clear red texel beside opaque white: the blend between them is white
+  // fading out, never pink.
+  Texture src(2, 1);
+  src.SetPixel(0, 0, {1, 0, 0, 0});
+  src.SetPixel(1, 0, kWhite);
+  Texture t = Canvas(100, 1, kBlack);
+  Painter(t).DrawTexture({0, 0, 100, 1}, src);
+  Color mid = t.GetPixel(50, 0);
+  EXPECT_NEAR(mid.r, 0.5f, 0.02f);
+  EXPECT_NEAR(mid.g, mid.r, 1.5f / 255);
+  EXPECT_NEAR(mid.b, mid.r, 1.5f / 255);
+}
+
+TEST(Painter, UvRectPicksFlipsAndMirrorsPartsOfTheSource) {
+  struct Case {
+    const char* what;
+    Rect uv;
+    Color bottomLeft, topRight;
+  } cases[] = {
+      {"whole picture", {0, 0, 1, 1}, kRed, kWhite},
+      {"right column only", {0.5f, 0, 0.5f, 1}, kGreen, kWhite},
+      {"top row only", {0, 0.5f, 1, 0.5f}, kBlue, kWhite},
+      {"mirrored left to right", {1, 0, -1, 1}, kGreen, kBlue},
+      {"upside down", {0, 1, 1, -1}, kBlue, kGreen},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Texture t = Canvas(8, 8, kBlack);
+    Painter(t).DrawTexture({0, 0, 8, 8}, Quadrants(), kWhite, c.uv, Filter::Nearest);
+    EXPECT_TRUE(Near(t.GetPixel(0, 0), c.bottomLeft));
+    EXPECT_TRUE(Near(t.GetPixel(7, 7), c.topRight));
+  }
+}
+
+TEST(Painter, WorksForEveryPairOfFormats) {
+  for (auto sf : {TextureFormat::RGBA8, TextureFormat::RGB8})
+    for (auto tf : {TextureFormat::RGBA8, TextureFormat::RGB8}) {
+      SCOPED_TRACE(::testing::Message() << int(sf) << "->" << int(tf));
+      Texture t = Canvas(4, 4, kBlack, tf);
+      Painter p(t);
+      p.DrawTexture({0, 0, 4, 4}, Quadrants(sf), kWhite, {0, 0, 1, 1}, Filter::Nearest);
+      EXPECT_TRUE(Near(t.GetPixel(0, 0), kRed));
+      EXPECT_TRUE(Near(t.GetPixel(3, 3), kWhite));
+      p.FillRect({0, 0, 1, 1}, {0, 0, 1, 0.5f});
+      EXPECT_TRUE(Near(t.GetPixel(0, 0), {0.5f, 0, 0.5f, 1}, 2.5f / 255));
+    }
+}
+
+TEST(Painter, ClipRectangleBoundsEveryOperation) {
+  Texture t = Canvas(10, 10, kBlack);
+  Painter p(t);
+  p.SetClip(Rect{2, 2, 3, 3});
+  p.FillRect({0, 0, 10, 10}, kRed);
+  p.DrawTexture({0, 0, 10, 10}, Quadrants());
+  const std::vector<std::uint8_t> mask(100, 255);
+  p.DrawMask(0, 0, 10, 10, mask.data(), 10, kGreen);
+  auto ink = engine::testing::InkOf(t, kBlack);
+  EXPECT_EQ(ink.x0, 2);
+  EXPECT_EQ(ink.y0, 2);
+  EXPECT_EQ(ink.x1, 4);
+  EXPECT_EQ(ink.y1, 4);
+  p.Clear(kBlue);
+  EXPECT_EQ(t.GetPixel(3, 3), kBlue);
+  EXPECT_EQ(t.GetPixel(5, 5), kBlack);
+  p.ClearClip();
+  p.Clear(kGreen);
+  EXPECT_EQ(t.GetPixel(9, 9), kGreen);
+}
+
+TEST(Painter, MaskCoverageScalesTheColoursAlpha) {
+  Texture t = Canvas(3, 2, kBlack);
+  // Stored top first: the top row is full coverage, the bottom row half and none.
+  const std::uint8_t rows[] = {255, 255, 255, 128, 0, 64};
+  Painter(t).DrawMask(0, 0, 3, 2, rows + 3, -3, {1, 1, 1, 0.5f});
+  EXPECT_TRUE(Near(t.GetPixel(0, 1), {0.5f, 0.5f, 0.5f, 1}, 2.5f / 255));
+  EXPECT_TRUE(Near(t.GetPixel(0, 0), {0.25f, 0.25f, 0.25f, 1}, 2.5f / 255));
+  EXPECT_EQ(t.GetPixel(1, 0), kBlack);
+}
