@@ -1,0 +1,141 @@
+#include <cmath>
+
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/SwipeDetector.h"
+#include "engine/ui/Toggle.h"
+
+// Index: Image, Button, Toggle, InputField, SwipeDetector.
+
+namespace engine::ui {
+namespace {
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+/* ---- Image ---- */
+
+Rect Image::DrawRect() const {
+  auto* r = rectTransform();
+  if (!r) return {};
+  Rect w = r->WorldRect();
+  if (!preserveAspect || !sprite || sprite->width() <= 0 || sprite->height() <= 0 || w.height <= 0) return w;
+  float ratio = float(sprite->width()) / float(sprite->height());
+  Rect out = w;
+  if (w.width / w.height > ratio) {
+    out.width = w.height * ratio;
+    out.x = w.x + (w.width - out.width) / 2;
+  } else {
+    out.height = w.width / ratio;
+    out.y = w.y + (w.height - out.height) / 2;
+  }
+  return out;
+}
+
+/* ---- Button ---- */
+
+bool Button::Click() {
+  if (!IsInteractable()) return false;
+  onClick.Invoke();
+  return true;
+}
+
+/* ---- Toggle ---- */
+
+void Toggle::SetIsOn(bool on) {
+  if (on == _isOn) return;
+  _isOn = on;
+  ShowCheckmark();
+  onValueChanged.Invoke(on);
+}
+
+void Toggle::SetIsOnWithoutNotify(bool on) {
+  _isOn = on;
+  ShowCheckmark();
+}
+
+bool Toggle::Click() {
+  if (!IsInteractable()) return false;
+  SetIsOn(!_isOn);
+  return true;
+}
+
+void Toggle::ShowCheckmark() {
+  if (Graphic* g = graphic.get()) g->SetEnabled(_isOn);
+}
+
+/* ---- InputField ---- */
+
+std::string InputField::Limit(std::string_view text) const {
+  if (characterLimit <= 0) return std::string(text);
+  int chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsContinuation(text[i])) continue;
+    if (chars == characterLimit) return std::string(text.substr(0, i));
+    ++chars;
+  }
+  return std::string(text);
+}
+
+void InputField::SetText(std::string_view text) {
+  std::string limited = Limit(text);
+  if (limited == _text) return;
+  _text = std::move(limited);
+  Show();
+  onValueChanged.Invoke(_text);
+}
+
+void InputField::SetTextWithoutNotify(std::string_view text) {
+  _text = Limit(text);
+  Show();
+}
+
+void InputField::ActivateInputField() {
+  if (!IsInteractable() || _focused) return;
+  _focused = true;
+  EventSystem::Of(runtime()).Focus(this);
+}
+
+void InputField::DeactivateInputField() {
+  if (!_focused) return;
+  _focused = false;
+  onEndEdit.Invoke(_text);
+}
+
+void InputField::OnDisable() { _focused = false; }  // hidden mid-edit: the edit is dropped, not ended
+
+void InputField::Type(std::string_view typed, bool backspace, bool submit) {
+  std::string next = _text;
+  if (backspace && !next.empty()) {
+    std::size_t end = next.size() - 1;
+    while (end > 0 && IsContinuation(next[end])) --end;
+    next.erase(end);
+  }
+  for (char c : typed)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) next += c;  // one line: no control characters
+  SetText(next);
+  if (submit) DeactivateInputField();
+}
+
+void InputField::Show() {
+  if (Text* t = textComponent.get()) t->text = _text;
+  if (Graphic* p = placeholder.get()) p->SetEnabled(_text.empty());
+}
+
+/* ---- SwipeDetector ---- */
+
+void SwipeDetector::Judge(Vec2 from, Vec2 to) {
+  Canvas* c = CanvasOf(object());
+  float scale = c ? c->scaleFactor() : 1;
+  float dx = (to.x - from.x) / scale;
+  float dy = (to.y - from.y) / scale;
+  if (std::fabs(dx) < minDistance || std::fabs(dx) <= std::fabs(dy)) return;
+  onSwipe.Invoke(dx < 0 ? Direction::Left : Direction::Right);
+}
+
+}  // namespace engine::ui
