@@ -12,7 +12,9 @@
 // - Clip events call a method registered by name on the first component that
 //   has it, on this object or an active descendant (depth first); none found
 //   is a warning. Each event fires once per crossing of its time, including
-//   time 0 of an entered state, the end time and each loop wrap.
+//   time 0 of an entered state, the end time and each loop wrap. When an
+//   event or an active key switches the object off, playback stops at that
+//   moment and resumes there, with the rest of that moment, once it is back.
 //
 // Index: CONTROLLER, PARAMETERS, STATE, LIFECYCLE.
 
