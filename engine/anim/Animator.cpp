@@ -125,8 +125,8 @@ int Animator::Check(int index, const std::string& label, ParameterType type) {
   }
   ParameterType actual = _bound->parameters()[index].type;
   if (actual != type) {
-    LogWarning("Animator on '" + object().name() + "': parameter " + label + " is a " +
-               std::string(ToString(actual)) + ", not a " + std::string(ToString(type)));
+    LogWarning("Animator on '" + object().name() + "': parameter " + label + " is of type " +
+               std::string(ToString(actual)) + ", not " + std::string(ToString(type)));
     return -1;
   }
   return index;
