@@ -1,0 +1,237 @@
+#include "content/scenes/MenuScene.h"
+
+#include "content/art/Art.h"
+#include "content/scenes/UiKit.h"
+#include "engine/ui/Toggle.h"
+#include "game/animals/AnimalScreenController.h"
+#include "game/animals/InventoryScreenController.h"
+#include "game/animals/MainScreenController.h"
+#include "game/progress/PlayTimeManager.h"
+#include "game/progress/ScoreManager.h"
+#include "game/progress/ScoreScreenController.h"
+#include "game/progress/Timer.h"
+#include "game/screens/BottomBarScript.h"
+#include "game/screens/LanguageSelectionScreen.h"
+#include "game/screens/OnBoardingController.h"
+#include "game/screens/ScreenManager.h"
+#include "game/screens/SplashScreenController.h"
+#include "game/screens/TopBarScript.h"
+
+namespace kelvorn::content {
+
+using engine::SceneObject;
+using engine::ui::TextAnchor;
+
+namespace {
+
+constexpr float kTopBar = 200;
+constexpr float kBottomBar = 230;
+
+SceneObject& Title(engine::Runtime& rt, SceneObject& page, const std::string& term, float y) {
+  auto& o = Node(rt, "Title", page, {0.5f, 1}, {0, y}, {980, 140});
+  AddTerm(o, term, 72, Palette::White, TextAnchor::MiddleCenter, true);
+  return o;
+}
+
+void BuildSplash(engine::Runtime& rt, SceneObject& canvas, ScreenManager& manager) {
+  auto& page = MakePage(rt, "SplashScreen", canvas, nullptr, Palette::DeepSea);
+  auto& picture = Fill(rt, "SplashImage", page);
+  auto& image = AddImage(picture, Palette::White, Sprite("Splash"));
+  auto& splash = page.AddComponent<SplashScreenController>();
+  splash.splashImage = &image;
+  manager.startScreen = &splash;
+  manager.startScreenKeepOnStack = false;
+}
+
+void BuildLanguageSelection(engine::Runtime& rt, SceneObject& canvas) {
+  auto& page = MakePage(rt, "LanguageSelectionScreen", canvas, Sprite("Background"));
+  auto& logo = Node(rt, "Logo", page, {0.5f, 1}, {0, -330}, {760, 380});
+  AddImage(logo, Palette::White, Sprite("LogoEnglish")).preserveAspect = true;
+  auto& ask = Node(rt, "Question", page, {0.5f, 0.5f}, {0, 330}, {980, 200});
+  AddText(ask, "Wybierz język\nChoose your language", 64, Palette::White, TextAnchor::MiddleCenter, true);
+  ButtonStyle polish{.plate = Palette::Sun, .icon = Sprite("FlagPolish"), .label = "Polski", .termLabel = false,
+                     .fontSize = 56};
+  ButtonStyle english{.plate = Palette::Sun, .icon = Sprite("FlagEnglish"), .label = "English", .termLabel = false,
+                      .fontSize = 56};
+  auto& pl = MakeButton(rt, "PolishButton", page, {0.5f, 0.5f}, {0, 0}, {640, 300}, polish);
+  auto& en = MakeButton(rt, "EnglishButton", page, {0.5f, 0.5f}, {0, -360}, {640, 300}, english);
+  auto& screen = page.AddComponent<LanguageSelectionScreen>();
+  screen.selectPolishBtn = &pl;
+  screen.selectEnglishBtn = &en;
+}
+
+void BuildOnboardingPanel(engine::Runtime& rt, SceneObject& page) {
+  auto& panel = Node(rt, "OnBoardingPanel", page, {0.5f, 0.5f}, {0, -40}, {900, 900});
+  AddImage(panel, Palette::Foam, Sprite("Panel"), true);
+  auto& text = Node(rt, "OnBoardingText", panel, {0.5f, 1}, {0, -250}, {780, 380});
+  AddTerm(text, "ONBOARDING_TEXT", 48, Palette::Ink);
+  auto& toggleRow = Node(rt, "DontShowToggle", panel, {0.5f, 0}, {0, 330}, {780, 110});
+  auto& box = Node(rt, "Box", toggleRow, {0, 0.5f}, {55, 0}, {90, 90});
+  AddImage(box, Palette::White, nullptr, true);
+  auto& check = Node(rt, "Checkmark", box, {0.5f, 0.5f}, {0, 0}, {60, 60});
+  auto& checkImage = AddImage(check, Palette::Kelp, Sprite("Check"));
+  auto& label = Node(rt, "Label", toggleRow, {0, 0.5f}, {470, 0}, {640, 110});
+  AddTerm(label, "ONBOARDING_DONT_SHOW", 40, Palette::Ink, TextAnchor::MiddleLeft);
+  auto& toggle = toggleRow.AddComponent<engine::ui::Toggle>();
+  toggle.graphic = &checkImage;
+  auto& ok = MakeButton(rt, "GoToMainMenu", panel, {0.5f, 0}, {0, 150}, {520, 150},
+                        {.plate = Palette::Kelp, .label = "ONBOARDING_OK", .labelColor = Palette::White});
+  // The panel's own listener: close it.
+  engine::Ref<SceneObject> panelRef(&panel);
+  ok.onClick.AddListener([panelRef] {
+    if (panelRef) panelRef->SetActive(false);
+  });
+  auto& onboarding = panel.AddComponent<OnBoardingController>();
+  onboarding.toggle = &toggle;
+  onboarding.goToMainMenu = &ok;
+}
+
+void BuildTimerWidget(engine::Runtime& rt, SceneObject& page) {
+  // Rests mostly off the right edge; its tab slides it in.
+  auto& widget = Node(rt, "TimerWidget", page, {0.5f, 1}, {706.3f, -330}, {420, 190});
+  AddImage(widget, Palette::DeepSea, Sprite("TimerPanel"), true);
+  auto& tab = MakeButton(rt, "TimerToggle", widget, {0, 0.5f}, {-45, 0}, {90, 190},
+                         {.plate = Palette::Sun, .icon = Sprite("Clock"), .label = ""});
+  auto& score = Node(rt, "TimerScore", widget, {0.5f, 1}, {20, -50}, {340, 80});
+  auto& scoreText = AddText(score, "0", 52, Palette::Sun, TextAnchor::MiddleCenter, true);
+  auto& time = Node(rt, "TimerTime", widget, {0.5f, 0}, {20, 50}, {340, 80});
+  auto& timeText = AddText(time, "00:00:00", 46, Palette::White, TextAnchor::MiddleCenter, true);
+  auto& timer = widget.AddComponent<Timer>();
+  timer.totalScoreTXT = &scoreText;
+  timer.timerTXT = &timeText;
+  timer.timerToggleBtn = &tab;
+}
+
+void BuildMain(engine::Runtime& rt, SceneObject& canvas) {
+  auto& page = MakePage(rt, "MainScreen", canvas, Sprite("Background"));
+  Title(rt, page, "MAIN_TITLE", -kTopBar - 90);
+  auto& whale = Node(rt, "Whale", page, {0.5f, 0.5f}, {0, 120}, {820, 620});
+  AddImage(whale, Palette::White, Sprite("GuideWhale")).preserveAspect = true;
+  auto& hint = Node(rt, "Hint", page, {0.5f, 0}, {0, kBottomBar + 250}, {920, 260});
+  AddTerm(hint, "MAIN_HINT", 50, Palette::White);
+  BuildTimerWidget(rt, page);
+  AddTopBar(rt, page);
+  AddBottomBar(rt, page);
+  BuildOnboardingPanel(rt, page);
+  page.AddComponent<MainScreenController>();
+}
+
+void BuildInventory(engine::Runtime& rt, SceneObject& canvas) {
+  auto& page = MakePage(rt, "InventoryScreen", canvas, Sprite("Background"));
+  Title(rt, page, "MY_ANIMALS_TITLE", -kTopBar - 90);
+  AddTopBar(rt, page);
+  AddBottomBar(rt, page);
+  page.AddComponent<InventoryScreenController>();
+}
+
+void BuildAnimal(engine::Runtime& rt, SceneObject& canvas) {
+  auto& page = MakePage(rt, "AnimalScreen", canvas, Sprite("Background"));
+  Title(rt, page, "ANIMAL_SCREEN_TITLE", -kTopBar - 90);
+  AddTopBar(rt, page);
+  AddBottomBar(rt, page);
+  page.AddComponent<AnimalScreenController>();
+}
+
+engine::ui::Text& ScoreRow(engine::Runtime& rt, SceneObject& card, const char* name, const std::string& term,
+                           float y) {
+  auto& row = Node(rt, name, card, {0.5f, 1}, {0, y}, {840, 170});
+  auto& label = Node(rt, "Label", row, {0.5f, 1}, {0, -35}, {840, 60});
+  AddTerm(label, term, 40, Palette::Sea, TextAnchor::MiddleCenter, true);
+  auto& value = Node(rt, "Value", row, {0.5f, 0}, {0, 55}, {840, 100});
+  return AddText(value, "", 64, Palette::Ink, TextAnchor::MiddleCenter, true);
+}
+
+void BuildScore(engine::Runtime& rt, SceneObject& canvas) {
+  auto& page = MakePage(rt, "ScoreScreen", canvas, Sprite("Background"));
+  auto& title = Title(rt, page, "SCORE_TITLE_NO_GAME", -kTopBar - 90);
+  auto& card = Node(rt, "ScoreCard", page, {0.5f, 0.5f}, {0, -20}, {920, 900});
+  AddImage(card, Palette::Foam, Sprite("Panel"));
+  auto& score = ScoreRow(rt, card, "ScoreRow", "SCORE_LABEL", -40);
+  auto& time = ScoreRow(rt, card, "TimeRow", "TIME_LABEL", -250);
+  auto& collected = ScoreRow(rt, card, "CollectedRow", "COLLECTED_LABEL", -460);
+  auto& saved = ScoreRow(rt, card, "RescuedRow", "RESCUED_LABEL", -670);
+  auto& send = MakeButton(rt, "SendScoreButton", page, {0.5f, 0}, {0, kBottomBar + 120}, {600, 150},
+                          {.plate = Palette::Coral, .label = "SEND_SCORE", .labelColor = Palette::White});
+
+  // The send-score panel: its form arrives with the leaderboard.
+  auto& popup = Node(rt, "SendScorePopUp", page, {0.5f, 0.5f}, {0, 0}, {900, 700});
+  AddImage(popup, Palette::Foam, Sprite("Panel"), true);
+  auto& info = Node(rt, "Info", popup, {0.5f, 1}, {0, -220}, {780, 300});
+  AddTerm(info, "SEND_SCORE_INFO", 52, Palette::Ink);
+  auto& close = MakeButton(rt, "ClosePopUp", popup, {0.5f, 0}, {0, 130}, {460, 140},
+                           {.plate = Palette::Sea, .label = "CLOSE", .labelColor = Palette::White});
+  engine::Ref<SceneObject> popupRef(&popup);
+  close.onClick.AddListener([popupRef] {
+    if (popupRef) popupRef->SetActive(false);
+  });
+
+  AddTopBar(rt, page);
+  AddBottomBar(rt, page);
+  auto& screen = page.AddComponent<ScoreScreenController>();
+  screen.scoreTitleTextInProgress = "SCORE_TITLE_IN_PROGRESS";
+  screen.scoreTitleTextFinished = "SCORE_TITLE_FINISHED";
+  screen.scoreInfoLocalize = title.GetComponent<platform::l10n::Localizer>();
+  screen.collectedAnimalsTXT = &collected;
+  screen.savedAnimalsTXT = &saved;
+  screen.timerTXT = &time;
+  screen.totalScoreTXT = &score;
+  screen.sendScorePopUp = &popup;
+  screen.sendScoreBTN = &send;
+}
+
+}  // namespace
+
+void AddTopBar(engine::Runtime& rt, SceneObject& page) {
+  auto& bar = Node(rt, "TopBar", page, {0.5f, 1}, {0, -kTopBar / 2}, {1080, kTopBar});
+  AddImage(bar, Palette::DeepSea, Sprite("TopBar"), true);
+  auto& back = MakeButton(rt, "BackButton", bar, {0, 0.5f}, {110, 0}, {150, 150},
+                          {.plate = Palette::Sun, .icon = Sprite("IconBack"), .label = ""});
+  auto& info = MakeButton(rt, "InfoButton", bar, {1, 0.5f}, {-270, 0}, {150, 150},
+                          {.plate = Palette::Sun, .icon = Sprite("IconInfo"), .label = ""});
+  auto& home = MakeButton(rt, "HomeButton", bar, {1, 0.5f}, {-110, 0}, {150, 150},
+                          {.plate = Palette::Sun, .icon = Sprite("IconHome"), .label = ""});
+  auto& logo = Node(rt, "Logo", bar, {0.5f, 0.5f}, {-60, 0}, {420, 170});
+  auto& logoImage = AddImage(logo, Palette::White, Sprite("LogoEnglish"));
+  logoImage.preserveAspect = true;
+  auto& script = bar.AddComponent<TopBarScript>();
+  script.infoButton = &info;
+  script.homeButton = &home;
+  script.backButton = &back;
+  script.logoImage = &logoImage;
+  script.polishLogoSprite = Sprite("LogoPolish");
+  script.englishLogoSprite = Sprite("LogoEnglish");
+  script.instructionScreen = "Templates/InstructionScreen";
+}
+
+void AddBottomBar(engine::Runtime& rt, SceneObject& page) {
+  auto& bar = Node(rt, "BottomBar", page, {0.5f, 0}, {0, kBottomBar / 2}, {1080, kBottomBar});
+  AddImage(bar, Palette::DeepSea, Sprite("BottomBar"), true);
+  auto make = [&](const char* name, float x, const char* term, const char* icon, engine::Color plate) {
+    return &MakeButton(rt, name, bar, {0.5f, 0.5f}, {x, 0}, {320, 190},
+                       {.plate = plate, .icon = Sprite(icon), .label = term, .fontSize = 36});
+  };
+  auto* score = make("ScoreButton", -350, "BAR_SCORE", "IconScore", Palette::Sun);
+  auto* scan = make("ScanButton", 0, "BAR_SCAN", "IconScan", Palette::Coral);
+  auto* animals = make("MyAnimalsButton", 350, "BAR_MY_ANIMALS", "IconAnimals", Palette::Kelp);
+  auto& script = bar.AddComponent<BottomBarScript>();
+  script.scoreButton = score;
+  script.scanButton = scan;
+  script.myAnimalsButton = animals;
+}
+
+void BuildMenuScene(engine::Runtime& rt, engine::Scene&) {
+  auto& managers = rt.CreateObject("Managers");
+  auto& manager = managers.AddComponent<ScreenManager>();
+  managers.AddComponent<PlayTimeManager>();
+  managers.AddComponent<ScoreManager>();
+
+  auto& canvas = MakeCanvas(rt, "MenuCanvas");
+  BuildSplash(rt, canvas, manager);
+  BuildLanguageSelection(rt, canvas);
+  BuildMain(rt, canvas);
+  BuildInventory(rt, canvas);
+  BuildAnimal(rt, canvas);
+  BuildScore(rt, canvas);
+}
+
+}  // namespace kelvorn::content

@@ -1,0 +1,110 @@
+#include "game/progress/ScoreScreenController.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "game/animals/Animal.h"
+#include "game/animals/AnimalUtil.h"
+#include "game/progress/PlayTimeManager.h"
+#include "game/progress/ScoreManager.h"
+#include "game/progress/TimerUtils.h"
+#include "game/screens/Log.h"
+#include "platform/l10n/Localization.h"
+
+namespace kelvorn {
+namespace {
+
+std::string Format2(std::string format, const std::string& a, const std::string& b) {
+  auto put = [&](const std::string& key, const std::string& value) {
+    if (auto at = format.find(key); at != std::string::npos) format.replace(at, key.size(), value);
+  };
+  put("{0}", a);
+  put("{1}", b);
+  return format;
+}
+
+}  // namespace
+
+void ScoreScreenController::Awake() {
+  _scoreManager = engine::Ref<ScoreManager>(ScoreManager::Instance());
+  _playTimeManager = engine::Ref<PlayTimeManager>(PlayTimeManager::Instance());
+}
+
+void ScoreScreenController::OnEnable() {
+  auto& prefs = runtime().prefs();
+  if (prefs.HasKey(ToString(Animal::BlueWhale)) && scoreInfoLocalize)
+    scoreInfoLocalize->SetTerm(prefs.HasKey(ToString(Animal::BlueWhaleWithMom)) ? scoreTitleTextFinished
+                                                                                 : scoreTitleTextInProgress);
+  if (totalScoreTXT) totalScoreTXT->text = std::to_string(_scoreManager ? _scoreManager->GetCurrentScore() : 0);
+  if (collectedAnimalsTXT)
+    collectedAnimalsTXT->text = Format2("{0} / {1}", std::to_string(GetNumberOfCollectedAnimals()),
+                                        std::to_string(AnimalUtil::CollectableAnimals().size()));
+  if (savedAnimalsTXT)
+    savedAnimalsTXT->text = Format2("{0} / {1}", std::to_string(GetNumberOfSavedAnimals()),
+                                    std::to_string(AnimalUtil::AnimalsToRescue().size()));
+
+  if (_scoreManager) _scoreToken = _scoreManager->ScoreChanged.AddListener([this](std::int32_t s) { OnScoreChanged(s); });
+  if (_playTimeManager) {
+    OnTimerTick(_playTimeManager->GetCurrentPlayTimeInMs());
+    _tickToken = _playTimeManager->TimerTick.AddListener([this](std::int64_t t) { OnTimerTick(t); });
+  }
+
+  std::string end = ToString(Animal::BlueWhaleWithMom);
+  bool sendAllowed = CheckIfAnimalsAreFromLab() && prefs.HasKey(end) && prefs.GetString(end) == "Labyrinth" &&
+                     !ScoreManager::HasScoreBeenSent();
+  if (sendScoreBTN) sendScoreBTN->object().SetActive(sendAllowed);
+  if (sendScorePopUp) sendScorePopUp->SetActive(sendAllowed);
+  if (sendScoreBTN)
+    sendScoreBTN->onClick.AddListener([this] {
+      if (sendScorePopUp) sendScorePopUp->SetActive(true);
+    });
+}
+
+void ScoreScreenController::OnDisable() {
+  if (_scoreManager) _scoreManager->ScoreChanged.RemoveListener(_scoreToken);
+  if (_playTimeManager) _playTimeManager->TimerTick.RemoveListener(_tickToken);
+  _scoreToken = _tickToken = 0;
+  if (sendScoreBTN) sendScoreBTN->onClick.RemoveAllListeners();
+}
+
+void ScoreScreenController::OnScoreChanged(std::int32_t newScore) {
+  if (totalScoreTXT) totalScoreTXT->text = std::to_string(newScore);
+}
+
+void ScoreScreenController::OnTimerTick(std::int64_t timeInMs) {
+  const std::string& language = platform::l10n::Localization::Current().CurrentLanguage();
+  std::string format;
+  if (language == "Polish") {
+    format = "{0} min. i {1} sek.";
+  } else if (language == "English") {
+    format = "{0} min. and {1} sec.";
+  } else {
+    Log::logError("Unrecognized language.");
+    return;
+  }
+  std::int32_t secs = TimerUtils::WholeSeconds(timeInMs);
+  std::int32_t minutes = secs < 60 ? 0 : secs / 60;
+  if (timerTXT) timerTXT->text = Format2(format, std::to_string(minutes), std::to_string(secs % 60));
+}
+
+int ScoreScreenController::GetNumberOfCollectedAnimals() const {
+  int n = 0;
+  for (Animal a : AnimalUtil::CollectableAnimals()) n += runtime().prefs().HasKey(ToString(a));
+  return n;
+}
+
+int ScoreScreenController::GetNumberOfSavedAnimals() const {
+  int n = 0;
+  for (Animal a : AnimalUtil::AnimalsToRescue()) n += runtime().prefs().HasKey(ToString(a));
+  return n;
+}
+
+bool ScoreScreenController::CheckIfAnimalsAreFromLab() const {
+  auto& prefs = runtime().prefs();
+  for (Animal a : AnimalUtil::CollectableAnimals()) {
+    std::string key = ToString(a);
+    if (prefs.HasKey(key) && prefs.GetString(key) == "Home") return false;
+  }
+  return true;
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,48 @@
+#pragma once
+// The score screen: title, score, play time, collected and rescued counts,
+// and the send-score panel after a finished maze game.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "game/screens/ScreenScript.h"
+#include "platform/l10n/Localizer.h"
+
+namespace kelvorn {
+
+class ScoreManager;
+class PlayTimeManager;
+
+class ScoreScreenController : public ScreenScript {
+ public:
+  /* AUTHORED */
+  std::string scoreTitleTextInProgress;
+  std::string scoreTitleTextFinished;
+  engine::Ref<platform::l10n::Localizer> scoreInfoLocalize;
+  engine::Ref<engine::ui::Text> collectedAnimalsTXT;
+  engine::Ref<engine::ui::Text> savedAnimalsTXT;
+  engine::Ref<engine::ui::Text> timerTXT;
+  engine::Ref<engine::ui::Text> totalScoreTXT;
+  engine::Ref<engine::SceneObject> sendScorePopUp;
+  engine::Ref<engine::ui::Button> sendScoreBTN;
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void OnTimerTick(std::int64_t timeInMs);
+  void OnScoreChanged(std::int32_t newScore);
+  int GetNumberOfCollectedAnimals() const;
+  int GetNumberOfSavedAnimals() const;
+  bool CheckIfAnimalsAreFromLab() const;
+
+  engine::Ref<ScoreManager> _scoreManager;
+  engine::Ref<PlayTimeManager> _playTimeManager;
+  engine::ListenerToken _scoreToken = 0, _tickToken = 0;
+};
+
+}  // namespace kelvorn

@@ -1,0 +1,23 @@
+#pragma once
+// The onboarding panel: remembers whether to show the onboarding again.
+
+#include "engine/core/Component.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Toggle.h"
+
+namespace kelvorn {
+
+class OnBoardingController : public engine::Component {
+ public:
+  engine::Ref<engine::ui::Toggle> toggle;       // on: do not show again
+  engine::Ref<engine::ui::Button> goToMainMenu;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void Savetoggle();
+};
+
+}  // namespace kelvorn

@@ -1,0 +1,63 @@
+#include "game/screens/TopBarScript.h"
+
+#include "engine/core/Runtime.h"
+#include "game/animals/MainScreenController.h"
+#include "game/screens/ScreenManager.h"
+#include "platform/l10n/Localization.h"
+
+namespace kelvorn {
+
+using platform::l10n::Localization;
+
+TopBarScript::BackClickedEvent& TopBarScript::BackButtonOnClick() {
+  if (!_backButtonOnClick) _backButtonOnClick = std::make_unique<BackClickedEvent>();
+  return *_backButtonOnClick;
+}
+
+void TopBarScript::Awake() { _screenManager = engine::Ref<ScreenManager>(ScreenManager::Instance()); }
+
+void TopBarScript::OnEnable() {
+  if (infoButton) _infoToken = infoButton->onClick.AddListener([this] { InfoOnClick(); });
+  if (homeButton) _homeToken = homeButton->onClick.AddListener([this] { HomeOnClick(); });
+  if (backButton) _backToken = backButton->onClick.AddListener([this] { BackOnClick(); });
+  _languageToken = Localization::Current().LanguageChanged.AddListener([this](const std::string&) {
+    OnLanguageChange();
+  });
+  SetLogoImage(Localization::Current().CurrentLanguage());
+}
+
+void TopBarScript::OnDisable() {
+  if (infoButton) infoButton->onClick.RemoveListener(_infoToken);
+  if (homeButton) homeButton->onClick.RemoveListener(_homeToken);
+  if (backButton) backButton->onClick.RemoveListener(_backToken);
+  Localization::Current().LanguageChanged.RemoveListener(_languageToken);
+  _infoToken = _homeToken = _backToken = _languageToken = 0;
+}
+
+void TopBarScript::OnLanguageChange() { SetLogoImage(Localization::Current().CurrentLanguage()); }
+
+void TopBarScript::SetLogoImage(const std::string& language) {
+  if (language == "Polish") {
+    if (logoImage) logoImage->sprite = polishLogoSprite;
+  } else if (language == "English") {
+    if (logoImage) logoImage->sprite = englishLogoSprite;
+  } else {
+    Log::logError("Unrecognized language.");
+  }
+}
+
+void TopBarScript::InfoOnClick() { runtime().Instantiate(instructionScreen); }
+
+void TopBarScript::HomeOnClick() {
+  if (_screenManager) _screenManager->ShowScreen<MainScreenController>(true, true);
+}
+
+void TopBarScript::BackOnClick() {
+  if (_backButtonOnClick) {
+    _backButtonOnClick->Invoke();
+    return;
+  }
+  if (_screenManager) _screenManager->BackToPreviousScreen();
+}
+
+}  // namespace kelvorn
