@@ -14,8 +14,11 @@ float TanHalfFov(float fov) { return std::tan(fov * 0.5f * kDeg2Rad); }
 
 Camera* Camera::main() {
   Runtime* rt = Runtime::CurrentOrNull();
-  if (!rt) return nullptr;
-  for (SceneObject* o : rt->FindObjectsWithTag(kMainCameraTag))
+  return rt ? main(*rt) : nullptr;
+}
+
+Camera* Camera::main(const Runtime& rt) {
+  for (SceneObject* o : rt.FindObjectsWithTag(kMainCameraTag))
     for (Camera* c : o->GetComponents<Camera>())
       if (c->isActiveAndEnabled()) return c;
   return nullptr;

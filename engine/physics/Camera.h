@@ -31,8 +31,10 @@ class Camera : public Component {
   TexturePtr backgroundTexture;          // drawn over the whole target before the world
   Rect backgroundUvRect{0, 0, 1, 1};     // part of the background shown (negative size mirrors)
   TexturePtr targetTexture;              // renders here instead of the screen when set
+  unsigned cullingMask = ~0u;            // layers drawn, one bit per object layer (0..31)
 
-  static Camera* main();  // first active camera tagged "MainCamera", or nullptr
+  static Camera* main();                  // first active camera tagged "MainCamera", or nullptr
+  static Camera* main(const Runtime& runtime);  // the same in a given runtime
 
   int pixelWidth() const;   // of the target texture, else the screen
   int pixelHeight() const;

@@ -1,11 +1,13 @@
 #include "engine/render/Painter.h"
 
+#include "engine/render/PixelOps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-// Index: PIXEL MATHS, CLIPPING, FILLS, BLITS, MASKS.
+// Index: CLIPPING, FILLS, BLITS, MASKS.
 //
 // Blits run per destination row over a scratch row of premultiplied texels
 // (the two source rows already blended vertically), so the inner loop is one
@@ -15,77 +17,7 @@
 namespace engine {
 namespace {
 
-/* PIXEL MATHS */
-
-inline std::uint32_t Div255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
-
-inline std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
-inline std::uint32_t To256(float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 256.0f)); }
-
-inline std::uint32_t Pack(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
-  return r | (g << 8) | (b << 16) | (a << 24);
-}
-
-inline std::uint32_t Premultiply(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
-  if (a == 255) return Pack(r, g, b, 255);
-  return Pack(Div255(r * a), Div255(g * a), Div255(b * a), a);
-}
-
-// f in 0..256: weight of q.
-inline std::uint32_t Lerp(std::uint32_t p, std::uint32_t q, std::uint32_t f) {
-  const std::uint32_t nf = 256 - f;
-  const std::uint32_t rb = (((p & 0x00FF00FFu) * nf + (q & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
-  const std::uint32_t ag = ((((p >> 8) & 0x00FF00FFu) * nf + ((q >> 8) & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
-  return rb | (ag << 8);
-}
-
-// Premultiplied tint, each factor 0..256.
-struct Tint {
-  std::uint32_t r, g, b, a;
-  bool plain() const { return r == 256 && g == 256 && b == 256 && a == 256; }
-};
-
-inline Tint MakeTint(Color c) {
-  const float a = std::clamp(c.a, 0.0f, 1.0f);
-  return {To256(c.r * a), To256(c.g * a), To256(c.b * a), To256(a)};
-}
-
-inline std::uint32_t Apply(std::uint32_t p, const Tint& t) {
-  return Pack(((p & 0xFF) * t.r) >> 8, (((p >> 8) & 0xFF) * t.g) >> 8, (((p >> 16) & 0xFF) * t.b) >> 8,
-              ((p >> 24) * t.a) >> 8);
-}
-
-// Source-over of a premultiplied texel onto a straight-alpha pixel.
-template <int Channels>
-inline void Blend(std::uint8_t* d, std::uint32_t p) {
-  const std::uint32_t a = p >> 24;
-  if (a == 0) return;
-  const std::uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
-  if (a == 255) {
-    d[0] = static_cast<std::uint8_t>(r);
-    d[1] = static_cast<std::uint8_t>(g);
-    d[2] = static_cast<std::uint8_t>(b);
-    if constexpr (Channels == 4) d[3] = 255;
-    return;
-  }
-  const std::uint32_t inv = 255 - a;
-  if (Channels == 3 || d[Channels - 1] == 255) {  // opaque below: the usual case on screen
-    d[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, r + Div255(d[0] * inv)));
-    d[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, g + Div255(d[1] * inv)));
-    d[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, b + Div255(d[2] * inv)));
-    return;
-  }
-  if constexpr (Channels == 4) {
-    const std::uint32_t da = Div255(d[3] * inv);  // what shows through, premultiplied
-    const std::uint32_t outA = a + da;
-    for (int k = 0; k < 3; ++k) {
-      const std::uint32_t s = (p >> (8 * k)) & 0xFF;
-      const std::uint32_t premul = s * 255 + d[k] * da;  // ×255
-      d[k] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (premul + outA / 2) / outA));
-    }
-    d[3] = static_cast<std::uint8_t>(outA);
-  }
-}
+using namespace pixel;
 
 inline std::uint32_t ReadTexel(const std::uint8_t* s, int channels) {
   return channels == 4 ? Premultiply(s[0], s[1], s[2], s[3]) : Pack(s[0], s[1], s[2], 255);

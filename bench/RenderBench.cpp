@@ -1,0 +1,148 @@
+// Frame time of the software renderer on a stand-in for the busiest 2D
+// screen (the 1080 × 1920 score screen): a full-screen background, ~20
+// images and ~10 text blocks under one canvas, drawn through the same path
+// as the game (Renderer::Render over the runtime's canvases). Plus the
+// painter's building blocks on their own.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Camera.h"
+#include "engine/render/Painter.h"
+#include "engine/render/QuadRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Text.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+using namespace engine;
+
+namespace {
+
+TexturePtr Picture(int w, int h, bool alpha) {
+  auto t = std::make_shared<Texture>(w, h, alpha ? TextureFormat::RGBA8 : TextureFormat::RGB8);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float dx = (x - w / 2.0f) / w, dy = (y - h / 2.0f) / h;
+      const float a = alpha ? std::clamp(1.5f - 4 * (dx * dx + dy * dy) * 2, 0.0f, 1.0f) : 1.0f;
+      t->SetPixel(x, y, {x / float(w), y / float(h), 0.6f, a});
+    }
+  return t;
+}
+
+struct ScoreScreen {
+  Runtime rt;
+  ScoreScreen() {
+    Input::Of(rt).SetScreenSize(1080, 1920);
+    auto& cam = rt.CreateObject("Main Camera");
+    cam.SetTag(Camera::kMainCameraTag);
+    cam.AddComponent<Camera>();
+    auto& canvas = rt.CreateObject("Canvas").AddComponent<ui::Canvas>();
+    canvas.object().AddComponent<ui::CanvasScaler>().referenceResolution = {1080, 1920};
+    auto element = [&](const std::string& name, Rect r) -> SceneObject& {
+      auto& o = rt.CreateObject(name, &canvas.object());
+      o.AddComponent<ui::RectTransform>().Place({0, 0}, {r.x, r.y}, {r.width, r.height}, {0, 0});
+      return o;
+    };
+    // Background painted at half resolution, scaled up bilinearly.
+    element("Background", {0, 0, 1080, 1920}).AddComponent<ui::Image>().sprite = Picture(540, 960, false);
+    // Panels, animal icons and buttons: 20 images, most with soft alpha edges.
+    auto icon = Picture(256, 256, true);
+    auto panel = Picture(64, 64, false);
+    auto& frame = element("Panel", {60, 300, 960, 1300}).AddComponent<ui::Image>();
+    frame.sprite = panel;
+    frame.color = {1, 1, 1, 0.85f};
+    element("Header", {0, 1700, 1080, 220}).AddComponent<ui::Image>().color = Color::Bytes(20, 60, 120);
+    for (int i = 0; i < 15; ++i)
+      element("Icon" + std::to_string(i), {100.0f + (i % 5) * 180, 600.0f + (i / 5) * 220, 160, 160})
+          .AddComponent<ui::Image>()
+          .sprite = icon;
+    for (int i = 0; i < 3; ++i)
+      element("Button" + std::to_string(i), {90.0f + i * 320, 80, 260, 140}).AddComponent<ui::Image>().color =
+          Color::Bytes(240, 160, 30);
+    // Ten texts: title, score, time, counts and button labels.
+    const char* texts[] = {"Twój wynik", "1250", "Czas gry: 00:42:17", "Uratowane zwierzęta: 18 z 25",
+                           "Gratulacje! Uratowałeś foki, żółwie i wieloryby.", "Wyślij wynik", "Ranking",
+                           "Menu", "Kelvorn AR", "Sezon 2026"};
+    const int sizes[] = {80, 140, 48, 48, 40, 44, 44, 44, 36, 32};
+    for (int i = 0; i < 10; ++i) {
+      auto& t = element("Text" + std::to_string(i), {100, 1500.0f - i * 130, 880, 120}).AddComponent<ui::Text>();
+      t.text = texts[i];
+      t.fontSize = sizes[i];
+      t.color = Color::White();
+      t.alignment = ui::TextAnchor::MiddleCenter;
+    }
+  }
+};
+
+void BM_ScoreScreenFrame(benchmark::State& state) {
+  ScoreScreen screen;
+  Renderer& r = Renderer::Of(screen.rt);
+  r.Render();  // warm the glyph cache
+  for (auto _ : state) {
+    r.Render();
+    benchmark::DoNotOptimize(r.ReadScreen().data());
+  }
+  state.counters["ms/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ScoreScreenFrame)->Unit(benchmark::kMillisecond);
+
+void BM_WorldQuadFullScreen(benchmark::State& state) {
+  // The AR view: camera image as background plus an animal card filling most of the screen.
+  Runtime rt;
+  Input::Of(rt).SetScreenSize(1080, 1920);
+  auto& cam = rt.CreateObject("Main Camera");
+  cam.SetTag(Camera::kMainCameraTag);
+  cam.AddComponent<Camera>().backgroundTexture = Picture(960, 540, false);
+  auto& card = rt.CreateObject("Card");
+  card.SetPosition({0, 0, 2});
+  card.SetEulerAngles({10, 20, 0});
+  auto& q = card.AddComponent<QuadRenderer>();
+  q.texture = Picture(512, 512, true);
+  q.size = {1.2f, 1.8f};
+  Renderer& r = Renderer::Of(rt);
+  for (auto _ : state) {
+    r.Render();
+    benchmark::DoNotOptimize(r.ReadScreen().data());
+  }
+}
+BENCHMARK(BM_WorldQuadFullScreen)->Unit(benchmark::kMillisecond);
+
+void BM_BlitFullScreen(benchmark::State& state) {
+  // range(0): source width (1080 is 1:1, 540 a 2× upscale); range(1): 1 bilinear, 0 nearest
+  const int sw = static_cast<int>(state.range(0));
+  auto src = Picture(sw, sw * 16 / 9, false);
+  Texture screen(1080, 1920);
+  Painter p(screen);
+  const Filter f = state.range(1) ? Filter::Bilinear : Filter::Nearest;
+  for (auto _ : state) {
+    p.DrawTexture({0, 0, 1080, 1920}, *src, Color::White(), {0, 0, 1, 1}, f);
+    benchmark::DoNotOptimize(screen.data());
+  }
+}
+BENCHMARK(BM_BlitFullScreen)->Args({1080, 1})->Args({540, 1})->Args({540, 0})->Unit(benchmark::kMillisecond);
+
+void BM_TextBlock(benchmark::State& state) {
+  Texture screen(1080, 400);
+  TextStyle s;
+  s.size = 48;
+  s.color = Color::White();
+  s.alignment = TextAnchor::MiddleCenter;
+  auto& text = TextRenderer::Shared();
+  for (auto _ : state) {
+    text.Draw(screen, {40, 40, 1000, 320}, "Gratulacje! Uratowałeś foki, żółwie i wieloryby z sieci.", s);
+    benchmark::DoNotOptimize(screen.data());
+  }
+}
+BENCHMARK(BM_TextBlock)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,68 @@
+#pragma once
+// engine::Renderer: the software renderer. One per runtime (Renderer::Of),
+// drawing into the screen image, a Texture of the screen's size:
+//  1. the main camera's clear colour, then its background texture stretched
+//     over the whole screen (the AR camera image); black without a camera;
+//  2. the world that camera sees: QuadRenderers and BoxRenderers of active
+//     objects whose layer is in its culling mask, back to front by the depth
+//     of each face's centre (painter's algorithm), perspective-correct;
+//  3. every UI canvas in sortingOrder, hierarchy order inside: images, raw
+//     images and texts (ui::GraphicsInDrawOrder).
+// Only active objects and enabled components are drawn.
+//
+// When enabled (a window or a recording is attached) it draws in the
+// runtime's Render stage every frame. Disabled (the default, for headless
+// runs) it draws only when the screen is read: ReadScreen and Screenshot
+// then render the scene as it is at that moment. Cameras other than the main
+// one that have a target texture are drawn into it on every rendered frame.
+// Main thread only.
+
+#include <string>
+
+#include "engine/core/Runtime.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+class Camera;
+
+namespace detail {
+template <typename T>
+T& ServiceOf(Runtime&, Stage);
+}
+
+class Renderer {
+ public:
+  static Renderer& Of(Runtime& runtime);  // this runtime's renderer, made on first use
+  static Renderer& Current();             // Of(Runtime::Current())
+
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  void SetEnabled(bool enabled);  // draw in every frame's Render stage
+  bool enabled() const { return _enabled; }
+
+  void Render();                                 // draw a frame into the screen image now
+  const Texture& ReadScreen();                   // the last frame (drawn now when disabled or none yet)
+  bool Screenshot(const std::string& pngPath);   // ReadScreen written as PNG
+  long long framesRendered() const { return _frames; }
+
+  // One frame of this runtime (main camera, then canvases) into any target.
+  static void Render(Runtime& runtime, Texture& target);
+  // What a camera sees (clear, background, world; no UI) into a target of
+  // the camera's pixel size.
+  static void RenderCamera(Runtime& runtime, const Camera& camera, Texture& target);
+
+ private:
+  template <typename T>
+  friend T& detail::ServiceOf(Runtime&, Stage);
+  explicit Renderer(Runtime& runtime) : _runtime(runtime) {}
+  void RunStage();
+
+  Runtime& _runtime;
+  bool _enabled = false;
+  long long _frames = 0;
+  Texture _screen{0, 0};
+};
+
+}  // namespace engine
