@@ -19,6 +19,7 @@ GameSession::GameSession(Options options) {
         std::make_unique<engine::SqlitePrefsBackend>(*options.prefsFile)));
   }
   RegisterScenes(rt);
+  if (options.beforeFirstScene) options.beforeFirstScene(rt);
   rt.LoadScene(options.firstScene);
 }
 

@@ -3,6 +3,7 @@
 // every scene and template, and the first scene.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ class GameSession {
     std::optional<std::filesystem::path> prefsFile;  // none: in memory only
     std::string language = "English";                // until the player chooses
     std::string firstScene = "MenuScene";
+    std::function<void(engine::Runtime&)> beforeFirstScene;  // screen size, seed, devices
   };
 
   explicit GameSession(Options options);  // loads the first scene

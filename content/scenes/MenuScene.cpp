@@ -134,7 +134,7 @@ void BuildAnimal(engine::Runtime& rt, SceneObject& canvas) {
 
 engine::ui::Text& ScoreRow(engine::Runtime& rt, SceneObject& card, const char* name, const std::string& term,
                            float y) {
-  auto& row = Node(rt, name, card, {0.5f, 1}, {0, y}, {840, 170});
+  auto& row = Node(rt, name, card, {0.5f, 1}, {0, y}, {840, 170}, {0.5f, 1});
   auto& label = Node(rt, "Label", row, {0.5f, 1}, {0, -35}, {840, 60});
   AddTerm(label, term, 40, Palette::Sea, TextAnchor::MiddleCenter, true);
   auto& value = Node(rt, "Value", row, {0.5f, 0}, {0, 55}, {840, 100});
@@ -146,10 +146,10 @@ void BuildScore(engine::Runtime& rt, SceneObject& canvas) {
   auto& title = Title(rt, page, "SCORE_TITLE_NO_GAME", -kTopBar - 90);
   auto& card = Node(rt, "ScoreCard", page, {0.5f, 0.5f}, {0, -20}, {920, 900});
   AddImage(card, Palette::Foam, Sprite("Panel"));
-  auto& score = ScoreRow(rt, card, "ScoreRow", "SCORE_LABEL", -40);
-  auto& time = ScoreRow(rt, card, "TimeRow", "TIME_LABEL", -250);
-  auto& collected = ScoreRow(rt, card, "CollectedRow", "COLLECTED_LABEL", -460);
-  auto& saved = ScoreRow(rt, card, "RescuedRow", "RESCUED_LABEL", -670);
+  auto& score = ScoreRow(rt, card, "ScoreRow", "SCORE_LABEL", -50);
+  auto& time = ScoreRow(rt, card, "TimeRow", "TIME_LABEL", -260);
+  auto& collected = ScoreRow(rt, card, "CollectedRow", "COLLECTED_LABEL", -470);
+  auto& saved = ScoreRow(rt, card, "RescuedRow", "RESCUED_LABEL", -680);
   auto& send = MakeButton(rt, "SendScoreButton", page, {0.5f, 0}, {0, kBottomBar + 120}, {600, 150},
                           {.plate = Palette::Coral, .label = "SEND_SCORE", .labelColor = Palette::White});
 

@@ -1,0 +1,233 @@
+#include "apps/common/SimRunner.h"
+
+#include <charconv>
+#include <iostream>
+#include <sstream>
+
+#include "content/Game.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiFinds.h"
+#include "game/screens/ScreenManager.h"
+#include "game/screens/TypeName.h"
+
+namespace kelvorn::apps {
+
+std::vector<std::string> SplitScriptLine(const std::string& line) {
+  std::vector<std::string> words;
+  std::string current;
+  bool quoted = false, any = false;
+  for (char c : line) {
+    if (quoted) {
+      if (c == '"') {
+        quoted = false;
+      } else {
+        current += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+      any = true;
+    } else if (c == '#') {
+      break;
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      if (any || !current.empty()) words.push_back(current);
+      current.clear();
+      any = false;
+    } else {
+      current += c;
+    }
+  }
+  if (quoted) throw std::invalid_argument("unclosed quote");
+  if (any || !current.empty()) words.push_back(current);
+  return words;
+}
+
+namespace {
+
+double Number(const std::string& word, const char* what) {
+  double v = 0;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+  if (ec != std::errc() || end != word.data() + word.size())
+    throw std::invalid_argument(std::string(what) + " must be a number, not '" + word + "'");
+  return v;
+}
+
+std::string Join(const std::vector<std::string>& words, std::size_t from) {
+  std::string out;
+  for (std::size_t i = from; i < words.size(); ++i) out += (i > from ? " " : "") + words[i];
+  return out;
+}
+
+std::string PrefText(const engine::PrefValue& v) {
+  if (auto* i = std::get_if<std::int32_t>(&v)) return std::to_string(*i);
+  if (auto* f = std::get_if<float>(&v)) return std::to_string(*f);
+  return std::get<std::string>(v);
+}
+
+}  // namespace
+
+SimRunner::SimRunner(SimOptions options) : _options(std::move(options)) {
+  _log = std::make_unique<engine::LogCapture>();
+  content::GameSession::Options game;
+  if (_options.dataDir) game.prefsFile = *_options.dataDir / "prefs.sqlite";
+  game.beforeFirstScene = [this](engine::Runtime& rt) {
+    rt.Seed(_options.seed);
+    engine::Input::Of(rt).SetScreenSize(_options.width, _options.height);
+  };
+  _game = std::make_unique<content::GameSession>(std::move(game));
+}
+
+SimRunner::~SimRunner() = default;
+
+void SimRunner::AddCommand(std::string name, Command command) { _extra[std::move(name)] = std::move(command); }
+
+void SimRunner::Frames(double seconds) { _game->runtime().RunFor(seconds, 1.0 / _options.fps); }
+
+void SimRunner::TapAt(float x, float y) {
+  engine::Input::Of(_game->runtime()).Tap({x, y});
+  Frames(3.0 / _options.fps);  // began, ended, and the click's effects
+}
+
+void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
+  auto& rt = _game->runtime();
+  const std::string& cmd = w[0];
+  auto need = [&](std::size_t n, const char* usage) {
+    if (w.size() < n + 1) throw ScriptError{"usage: " + std::string(usage)};
+  };
+  try {
+    if (cmd == "wait") {
+      need(1, "wait <seconds>");
+      Frames(Number(w[1], "seconds"));
+    } else if (cmd == "tap") {
+      need(2, "tap <x> <y>");
+      TapAt(static_cast<float>(Number(w[1], "x")), static_cast<float>(Number(w[2], "y")));
+    } else if (cmd == "tap-button") {
+      need(1, "tap-button <object name or visible label>");
+      std::string target = Join(w, 1);
+      engine::ui::Button* button = engine::ui::FindButton(rt, target);
+      if (!button) button = engine::ui::FindButtonByLabel(rt, target);
+      if (!button) throw ScriptError{"no visible button named or labelled '" + target + "'"};
+      auto* rect = button->GetComponent<engine::ui::RectTransform>();
+      engine::Vec2 at = rect ? rect->WorldCenter() : engine::Vec2{};
+      TapAt(at.x, at.y);
+    } else if (cmd == "drag") {
+      need(5, "drag <x1> <y1> <x2> <y2> <seconds>");
+      engine::Vec2 a{static_cast<float>(Number(w[1], "x1")), static_cast<float>(Number(w[2], "y1"))};
+      engine::Vec2 b{static_cast<float>(Number(w[3], "x2")), static_cast<float>(Number(w[4], "y2"))};
+      double seconds = Number(w[5], "seconds");
+      auto& input = engine::Input::Of(rt);
+      input.TouchDown(0, a);
+      rt.Step(1.0 / _options.fps);
+      int steps = std::max(1, static_cast<int>(seconds * _options.fps));
+      for (int i = 1; i <= steps; ++i) {
+        input.TouchMove(0, engine::Lerp(a, b, static_cast<float>(i) / steps));
+        rt.Step(1.0 / _options.fps);
+      }
+      input.TouchUp(0, b);
+      Frames(2.0 / _options.fps);
+    } else if (cmd == "key") {
+      need(1, "key <name>");
+      auto& input = engine::Input::Of(rt);
+      input.KeyDown(w[1]);
+      rt.Step(1.0 / _options.fps);
+      input.KeyUp(w[1]);
+      Frames(2.0 / _options.fps);
+    } else if (cmd == "screenshot") {
+      need(1, "screenshot <file.png>");
+      std::filesystem::path path = w[1];
+      if (path.is_relative()) path = _options.screenshotDir / path;
+      if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+      if (!engine::Renderer::Of(rt).Screenshot(path.string()))
+        throw ScriptError{"could not write " + path.string()};
+      out << "screenshot " << path.string() << "\n";
+    } else if (cmd == "expect-screen") {
+      need(1, "expect-screen <ScreenClass>");
+      auto* sm = ScreenManager::Instance();
+      auto* active = sm ? sm->ActiveScreen() : nullptr;
+      std::string shown = active ? ShortTypeName(typeid(*active)) : "none";
+      if (shown != w[1]) throw ExpectFailed{"expected screen " + w[1] + ", shown: " + shown};
+    } else if (cmd == "expect-text") {
+      need(1, "expect-text <text>");
+      std::string text = Join(w, 1);
+      bool found = false;
+      for (auto& t : engine::ui::VisibleTexts(rt)) found = found || t.text.find(text) != std::string::npos;
+      if (!found) throw ExpectFailed{"no visible text containing '" + text + "'"};
+    } else if (cmd == "expect-log") {
+      need(1, "expect-log <text>");
+      std::string text = Join(w, 1);
+      if (!_log->Contains(text)) throw ExpectFailed{"no log line containing '" + text + "'"};
+    } else if (cmd == "expect-prefs") {
+      need(1, "expect-prefs <key> [value]");
+      auto value = rt.prefs().Get(w[1]);
+      if (!value) throw ExpectFailed{"no stored entry " + w[1]};
+      if (w.size() > 2 && PrefText(*value) != Join(w, 2))
+        throw ExpectFailed{"entry " + w[1] + " is '" + PrefText(*value) + "', not '" + Join(w, 2) + "'"};
+    } else if (cmd == "expect-no-prefs") {
+      need(1, "expect-no-prefs <key>");
+      if (rt.prefs().HasKey(w[1])) throw ExpectFailed{"entry " + w[1] + " is stored"};
+    } else if (cmd == "dump-texts") {
+      for (auto& t : engine::ui::VisibleTexts(rt)) out << "  text " << t.object << ": " << t.text << "\n";
+    } else if (cmd == "dump-language") {
+      out << "  language " << _game->localization().CurrentLanguage() << "\n";
+    } else if (cmd == "dump-prefs") {
+      for (auto& key : rt.prefs().Keys()) out << "  prefs " << key << " = " << PrefText(*rt.prefs().Get(key)) << "\n";
+    } else if (cmd == "dump-screen") {
+      auto* sm = ScreenManager::Instance();
+      auto* active = sm ? sm->ActiveScreen() : nullptr;
+      out << "  screen " << (active ? ShortTypeName(typeid(*active)) : "none") << " in "
+          << (rt.activeScene() ? rt.activeScene()->name() : "no scene") << "; back stack:";
+      if (sm)
+        for (auto& r : sm->screenDataList()) out << " " << ShortTypeName(r->ScreenType);
+      out << "\n";
+    } else if (auto it = _extra.find(cmd); it != _extra.end()) {
+      it->second(std::vector<std::string>(w.begin() + 1, w.end()));
+    } else {
+      throw ScriptError{"unknown command '" + cmd + "'"};
+    }
+  } catch (const std::invalid_argument& e) {
+    throw ScriptError{e.what()};
+  }
+}
+
+int SimRunner::Run(std::istream& script, const std::string& scriptName, std::ostream& out) {
+  auto previous = engine::SetLogSink([&out](const engine::LogEntry& e) {
+    out << "[" << engine::ToString(e.level) << "] " << e.text << "\n";
+  });
+  int result = 0;
+  std::string line;
+  int number = 0;
+  while (std::getline(script, line)) {
+    ++number;
+    std::vector<std::string> words;
+    try {
+      words = SplitScriptLine(line);
+    } catch (const std::exception& e) {
+      out << scriptName << ":" << number << ": error: " << e.what() << "\n";
+      result = 2;
+      break;
+    }
+    if (words.empty()) continue;
+    out << scriptName << ":" << number << ": " << line << "\n";
+    try {
+      Execute(words, out);
+    } catch (const ScriptError& e) {
+      out << scriptName << ":" << number << ": error: " << e.message << "\n";
+      result = 2;
+      break;
+    } catch (const ExpectFailed& e) {
+      out << scriptName << ":" << number << ": FAILED: " << e.message << "\n";
+      result = 1;
+      break;
+    }
+  }
+  engine::SetLogSink(previous);
+  if (result == 0) out << scriptName << ": all lines passed\n";
+  return result;
+}
+
+}  // namespace kelvorn::apps

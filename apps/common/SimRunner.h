@@ -1,0 +1,83 @@
+#pragma once
+// Plays the game headless from a script of one command per line; the
+// simulator and the end-to-end tests use it. `#` starts a comment.
+//
+//   wait <seconds>                     run the game that long
+//   tap <x> <y>                        a finger tap, screen pixels, origin bottom left
+//   tap-button <name or label>         tap the centre of a button found by object name or visible label
+//   drag <x1> <y1> <x2> <y2> <seconds> a finger moved from one point to another
+//   key <name>                         press and release a key ("escape", "space", "a")
+//   screenshot <file.png>              the screen as a PNG (relative: into the screenshot folder)
+//   expect-screen <ScreenClass>        the screen shown now
+//   expect-text <text>                 a visible text containing it
+//   expect-log <text>                  a log line containing it, written so far
+//   expect-prefs <key> [value]         a stored entry (with that value)
+//   expect-no-prefs <key>              no such stored entry
+//   dump-texts | dump-language | dump-prefs | dump-screen
+//
+// Exit codes: 0 every line passed, 1 an expectation failed, 2 the script has
+// an error (unknown command, bad argument, missing button); messages name the line.
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class LogCapture;
+}
+
+namespace kelvorn::content {
+class GameSession;
+}
+
+namespace kelvorn::apps {
+
+struct SimOptions {
+  std::optional<std::filesystem::path> dataDir;  // none: preferences in memory
+  double fps = 60;
+  int width = 1080;
+  int height = 1920;
+  std::filesystem::path screenshotDir = ".";
+  std::uint32_t seed = 1;
+};
+
+class SimRunner {
+ public:
+  explicit SimRunner(SimOptions options);
+  ~SimRunner();
+
+  // Runs every line; prints what it does and the game's log to out.
+  int Run(std::istream& script, const std::string& scriptName, std::ostream& out);
+
+  content::GameSession& game() { return *_game; }
+
+  // Extra commands (added by the parts of the game that need them).
+  using Command = std::function<void(const std::vector<std::string>& args)>;
+  void AddCommand(std::string name, Command command);
+
+ private:
+  struct ScriptError {
+    std::string message;
+  };
+  struct ExpectFailed {
+    std::string message;
+  };
+  void Execute(const std::vector<std::string>& words, std::ostream& out);
+  void Frames(double seconds);
+  void TapAt(float x, float y);
+
+  SimOptions _options;
+  std::unique_ptr<engine::LogCapture> _log;
+  std::unique_ptr<content::GameSession> _game;
+  std::map<std::string, Command> _extra;
+};
+
+// Splits a line into words; "double quotes" keep spaces, # starts a comment.
+std::vector<std::string> SplitScriptLine(const std::string& line);
+
+}  // namespace kelvorn::apps

@@ -1,0 +1,222 @@
+// kelvorn: the game in a desktop window shaped like a phone. The mouse is the
+// first finger; the window can be resized and the game follows.
+//
+//   kelvorn [--data-dir DIR] [--fps N] [--size WxH] [--quit-after S] [--screenshot FILE]
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "content/Game.h"
+#include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+#include "game/screens/ScreenManager.h"
+#include "game/screens/TypeName.h"
+
+namespace {
+
+struct Options {
+  std::filesystem::path dataDir;
+  double fps = 60;
+  int width = 540, height = 960;
+  double quitAfter = -1;  // seconds; asks the window to close, as a user would
+  std::string screenshot; // written just before quitting
+};
+
+std::filesystem::path DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "kelvorn";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "kelvorn";
+  return std::filesystem::current_path() / "kelvorn-data";
+}
+
+int Usage() {
+  std::cerr << "usage: kelvorn [--data-dir DIR] [--fps N] [--size WxH] [--quit-after S] [--screenshot FILE]\n";
+  return 2;
+}
+
+std::string KeyName(SDL_Keycode key) {
+  std::string name = SDL_GetKeyName(key);
+  for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  options.dataDir = DefaultDataDir();
+  try {
+    for (int i = 1; i < argc; ++i) {
+      std::string a = argv[i];
+      auto value = [&]() -> std::string {
+        if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
+        return argv[++i];
+      };
+      if (a == "--data-dir") options.dataDir = value();
+      else if (a == "--fps") options.fps = std::stod(value());
+      else if (a == "--quit-after") options.quitAfter = std::stod(value());
+      else if (a == "--screenshot") options.screenshot = value();
+      else if (a == "--size") {
+        std::string v = value();
+        auto x = v.find('x');
+        if (x == std::string::npos) throw std::invalid_argument("--size takes WxH");
+        options.width = std::stoi(v.substr(0, x));
+        options.height = std::stoi(v.substr(x + 1));
+      } else if (a == "--help" || a == "-h") {
+        Usage();
+        return 0;
+      } else {
+        throw std::invalid_argument("unknown option " + a);
+      }
+    }
+    if (options.fps < 1 || options.fps > 1000) throw std::invalid_argument("--fps must be 1..1000");
+    if (options.width < 64 || options.height < 64) throw std::invalid_argument("--size is too small");
+  } catch (const std::exception& e) {
+    std::cerr << "kelvorn: " << e.what() << "\n";
+    return Usage();
+  }
+
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::cerr << "kelvorn: cannot open a window: " << SDL_GetError() << "\n";
+    return 1;
+  }
+  SDL_Window* window = SDL_CreateWindow("Kelvorn AR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                        options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window) {
+    std::cerr << "kelvorn: cannot open a window: " << SDL_GetError() << "\n";
+    SDL_Quit();
+    return 1;
+  }
+  SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!sdl) {
+    std::cerr << "kelvorn: cannot draw into the window: " << SDL_GetError() << "\n";
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 1;
+  }
+
+  int exitCode = 0;
+  {
+    kelvorn::content::GameSession::Options game;
+    game.prefsFile = options.dataDir / "prefs.sqlite";
+    int pixelW = options.width, pixelH = options.height;
+    SDL_GetRendererOutputSize(sdl, &pixelW, &pixelH);
+    game.beforeFirstScene = [&](engine::Runtime& rt) {
+      rt.Seed(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+      engine::Input::Of(rt).SetScreenSize(pixelW, pixelH);
+    };
+    std::cout << "kelvorn: saving progress in " << game.prefsFile->string() << "\n";
+    kelvorn::content::GameSession session(std::move(game));
+    auto& rt = session.runtime();
+    auto& input = engine::Input::Of(rt);
+    auto& renderer = engine::Renderer::Of(rt);
+    renderer.SetEnabled(true);
+
+    SDL_Texture* frame = nullptr;
+    int frameW = 0, frameH = 0;
+    std::vector<std::uint8_t> flipped;
+    using Clock = std::chrono::steady_clock;
+    const auto frameBudget = std::chrono::duration<double>(1.0 / options.fps);
+    auto last = Clock::now();
+    const auto started = last;
+    bool running = true, quitAsked = false, mouseDown = false;
+
+    // Window coordinates are top-left; the game's are bottom-left, in pixels.
+    auto toGame = [&](int x, int y) {
+      int ww = 1, wh = 1;
+      SDL_GetWindowSize(window, &ww, &wh);
+      float sx = static_cast<float>(input.screenWidth()) / ww, sy = static_cast<float>(input.screenHeight()) / wh;
+      return engine::Vec2{x * sx, (wh - y) * sy};
+    };
+
+    while (running) {
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+          case SDL_QUIT: running = false; break;
+          case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+              input.TouchDown(0, toGame(e.button.x, e.button.y));
+              mouseDown = true;
+            }
+            break;
+          case SDL_MOUSEMOTION:
+            if (mouseDown) input.TouchMove(0, toGame(e.motion.x, e.motion.y));
+            break;
+          case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && mouseDown) {
+              input.TouchUp(0, toGame(e.button.x, e.button.y));
+              mouseDown = false;
+            }
+            break;
+          case SDL_KEYDOWN:
+            if (!e.key.repeat) input.KeyDown(KeyName(e.key.keysym.sym));
+            break;
+          case SDL_KEYUP: input.KeyUp(KeyName(e.key.keysym.sym)); break;
+          case SDL_TEXTINPUT: input.TypeText(e.text.text); break;
+          case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+              int w = 0, h = 0;
+              SDL_GetRendererOutputSize(sdl, &w, &h);
+              input.SetScreenSize(w, h);
+            }
+            break;
+          default: break;
+        }
+      }
+      if (!running) break;
+
+      auto now = Clock::now();
+      double dt = std::chrono::duration<double>(now - last).count();
+      last = now;
+      rt.Step(std::min(dt, 0.25));  // a stall must not jump the game ahead
+
+      const engine::Texture& screen = renderer.ReadScreen();
+      if (!frame || frameW != screen.width() || frameH != screen.height()) {
+        if (frame) SDL_DestroyTexture(frame);
+        frameW = screen.width();
+        frameH = screen.height();
+        frame = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, frameW, frameH);
+      }
+      if (frame && screen.format() == engine::TextureFormat::RGBA8) {
+        // Our rows are bottom first; the window's are top first.
+        std::size_t row = static_cast<std::size_t>(frameW) * 4;
+        flipped.resize(row * frameH);
+        for (int y = 0; y < frameH; ++y)
+          std::memcpy(&flipped[row * y], screen.data() + row * (frameH - 1 - y), row);
+        SDL_UpdateTexture(frame, nullptr, flipped.data(), static_cast<int>(row));
+        SDL_RenderClear(sdl);
+        SDL_RenderCopy(sdl, frame, nullptr, nullptr);
+        SDL_RenderPresent(sdl);
+      }
+
+      double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+      if (options.quitAfter >= 0 && elapsed >= options.quitAfter && !quitAsked) {
+        if (!options.screenshot.empty() && !renderer.Screenshot(options.screenshot)) exitCode = 1;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        quitAsked = true;
+      }
+      auto spent = Clock::now() - now;
+      if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
+    }
+    if (frame) SDL_DestroyTexture(frame);
+    auto* manager = kelvorn::ScreenManager::Instance();
+    auto* active = manager ? manager->ActiveScreen() : nullptr;
+    std::cout << "kelvorn: closing on " << (active ? kelvorn::ShortTypeName(typeid(*active)) : "no screen") << "\n";
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return exitCode;
+}

@@ -1,0 +1,69 @@
+// kelvorn-sim: the game headless, driven by a script (see SimRunner.h).
+//
+//   kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] SCRIPT|-
+
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "apps/common/SimRunner.h"
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] SCRIPT|-\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kelvorn::apps::SimOptions options;
+  std::string script;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      std::string a = argv[i];
+      auto value = [&]() -> std::string {
+        if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
+        return argv[++i];
+      };
+      if (a == "--data-dir") {
+        options.dataDir = value();
+      } else if (a == "--fps") {
+        options.fps = std::stod(value());
+        if (options.fps < 1 || options.fps > 1000) throw std::invalid_argument("--fps must be 1..1000");
+      } else if (a == "--size") {
+        std::string v = value();
+        auto x = v.find('x');
+        if (x == std::string::npos) throw std::invalid_argument("--size takes WxH");
+        options.width = std::stoi(v.substr(0, x));
+        options.height = std::stoi(v.substr(x + 1));
+        if (options.width < 16 || options.height < 16) throw std::invalid_argument("--size is too small");
+      } else if (a == "--shots") {
+        options.screenshotDir = value();
+      } else if (a == "--seed") {
+        options.seed = static_cast<std::uint32_t>(std::stoul(value()));
+      } else if (a == "--help" || a == "-h") {
+        Usage();
+        return 0;
+      } else if (!a.empty() && a[0] == '-' && a != "-") {
+        throw std::invalid_argument("unknown option " + a);
+      } else {
+        script = a;
+      }
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "kelvorn-sim: " << e.what() << "\n";
+    return Usage();
+  }
+  if (script.empty()) return Usage();
+
+  kelvorn::apps::SimRunner runner(options);
+  if (script == "-") return runner.Run(std::cin, "stdin", std::cout);
+  std::ifstream in(script);
+  if (!in) {
+    std::cerr << "kelvorn-sim: cannot read " << script << "\n";
+    return 2;
+  }
+  return runner.Run(in, script, std::cout);
+}
