@@ -1,0 +1,120 @@
+#include "game/qr/CustomQRCodeDecodeController.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+
+namespace kelvorn {
+namespace {
+
+constexpr platform::qrdecode::DecoderOptions kReaderOptions{.tryRotate = true, .tryInverted = true};
+
+std::uint8_t ToByte(float channel) {
+  // truncation, as the decoders were tuned for; clamped so a stray value
+  // outside 0..1 cannot overflow the byte
+  return static_cast<std::uint8_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f);
+}
+
+}  // namespace
+
+std::string CustomQRCodeDecodeController::dataText() const {
+  // Only the running decode writes the text, and only before it sets the
+  // flag; reading after the flag is seen never overlaps that write.
+  return decoding() ? _result->dataText : std::string();
+}
+
+void CustomQRCodeDecodeController::Start() {
+  barReader = platform::qrdecode::CreateDecoder(kReaderOptions);
+  if (!e_DeviceController) {
+    e_DeviceController = runtime().FindObjectOfType<CustomDeviceCameraController>();
+    if (!e_DeviceController)
+      engine::LogError("the Device Controller is not exsit,Please Drag DeviceCamera from project to Hierarchy");
+  }
+}
+
+void CustomQRCodeDecodeController::Update() {
+  const int n = framerate++;
+  if (n % SampleEveryFrames != 0) return;
+  CustomDeviceCameraController* camera = e_DeviceController.get();
+  if (!camera) return;
+
+  if (camera->isPlaying() && !decoding() && !decodeRunning()) Sample(*camera->dWebCam());
+
+  // Announce once; a listener that calls Reset() leaves both flags clear.
+  if (decoding()) {
+    if (!tempDecodeing) onQRScanFinished.Invoke(_result->dataText);
+    tempDecodeing = decoding();
+  }
+}
+
+void CustomQRCodeDecodeController::Sample(platform::camera::CameraFeed& feed) {
+  W = feed.width();
+  H = feed.height();
+  if (W <= MinimumSide || H <= MinimumSide) return;
+  if (!isInit) {
+    blockWidth = std::min(W, H);
+    isInit = true;
+  }
+  if (!targetColorARR)
+    targetColorARR = std::make_shared<std::vector<Color32>>(static_cast<std::size_t>(blockWidth) * blockWidth);
+  // Never a square larger than the picture (it may have shrunk since the block was fixed).
+  const int side = std::min({blockWidth, W, H});
+  orginalc = feed.GetPixels((W - side) >> 1, (H - side) >> 1, side, side);
+  if (orginalc.size() != static_cast<std::size_t>(side) * side) return;  // the feed clamped the read
+  ToColor32(orginalc, targetColorARR->data());
+  if (!barReader) return;
+
+  // The job co-owns what it reads and writes; nothing of this component.
+  _result->running.store(true, std::memory_order_release);
+  runtime().RunJob([result = _result, block = targetColorARR, reader = barReader, side] {
+    try {
+      auto text = reader->Decode(reinterpret_cast<const std::uint8_t*>(block->data()), side, side,
+                                 platform::qrdecode::RowOrder::BottomFirst);
+      if (text) {
+        result->dataText = std::move(*text);
+        result->decoding.store(true, std::memory_order_release);
+      }
+    } catch (...) {
+      result->decoding.store(false, std::memory_order_release);
+    }
+    result->running.store(false, std::memory_order_release);
+  });
+}
+
+void CustomQRCodeDecodeController::ToColor32(const std::vector<engine::Color>& in, Color32* out) {
+  for (std::size_t i = 0; i < in.size(); ++i) out[i] = {ToByte(in[i].r), ToByte(in[i].g), ToByte(in[i].b), 255};
+}
+
+void CustomQRCodeDecodeController::Reset() {
+  _result->decoding.store(false, std::memory_order_release);
+  tempDecodeing = false;
+}
+
+void CustomQRCodeDecodeController::StartWork() {
+  if (e_DeviceController) e_DeviceController->StartWork();
+  Reset();
+}
+
+void CustomQRCodeDecodeController::StopWork() {
+  _result->decoding.store(true, std::memory_order_release);
+  tempDecodeing = true;
+  if (e_DeviceController) e_DeviceController->StopWork();
+}
+
+std::string CustomQRCodeDecodeController::DecodeByStaticPic(const engine::TexturePtr& texture) {
+  static const std::string failed = "decode failed!";
+  if (!texture || texture->width() <= 0 || texture->height() <= 0) return failed;
+  engine::Texture rgba(texture->width(), texture->height());
+  rgba.ReadPixels(*texture, 0, 0, texture->width(), texture->height(), 0, 0);  // RGB8 becomes opaque RGBA8
+  auto reader = platform::qrdecode::CreateDecoder(kReaderOptions);
+  if (!reader) return failed;
+  try {
+    if (auto text = reader->Decode(rgba.data(), rgba.width(), rgba.height(), platform::qrdecode::RowOrder::BottomFirst))
+      return *text;
+  } catch (...) {
+  }
+  return failed;
+}
+
+}  // namespace kelvorn
