@@ -2,8 +2,13 @@
 
 #include <string>
 
+#include "engine/resources/Resources.h"
+
 namespace kelvorn::content {
 
-engine::TexturePtr Sprite(std::string_view) { return nullptr; }
+// The resource store caches by file and warns once about a missing one.
+engine::TexturePtr Sprite(std::string_view name) {
+  return engine::Resources::LoadTexture("Art/" + std::string(name));
+}
 
 }  // namespace kelvorn::content
