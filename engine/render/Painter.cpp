@@ -19,10 +19,6 @@ namespace {
 
 using namespace pixel;
 
-inline std::uint32_t ReadTexel(const std::uint8_t* s, int channels) {
-  return channels == 4 ? Premultiply(s[0], s[1], s[2], s[3]) : Pack(s[0], s[1], s[2], 255);
-}
-
 std::uint8_t* PixelAt(Texture& t, int x, int y) {
   return t.data() + (static_cast<std::size_t>(y) * t.width() + x) * t.channels();
 }
@@ -50,15 +46,39 @@ inline Column Sample(double s, int size, Filter filter) {
   return {i0, i1, f};
 }
 
-template <int Channels, bool Tinted>
-void BlitRow(std::uint8_t* d, const Column* cols, int n, const std::uint32_t* row, const Tint& tint) {
-  for (int i = 0; i < n; ++i, d += Channels) {
-    const Column& c = cols[i];
-    std::uint32_t p = row[c.i0];
-    if (c.f) p = Lerp(p, row[c.i1], c.f);
-    if constexpr (Tinted) p = Apply(p, tint);
-    Blend<Channels>(d, p);
+template <int Channels>
+void BlendLine(std::uint8_t* d, const std::uint32_t* line, int n) {
+  for (int i = 0; i < n; ++i, d += Channels) Blend<Channels>(d, line[i]);
+}
+
+// One to one, no filtering: read, tint and blend in a single pass.
+template <int SrcChannels, int DstChannels, bool Tinted>
+void CopyRow(std::uint8_t* d, const std::uint8_t* s, int n, const Tint& t) {
+  for (int i = 0; i < n; ++i, s += SrcChannels, d += DstChannels) {
+    std::uint32_t p;
+    if constexpr (SrcChannels == 4) {
+      std::memcpy(&p, s, 4);
+      const std::uint32_t a = p >> 24;
+      if (a == 0) continue;
+      if (a != 255) p = Premultiply(s[0], s[1], s[2], a);
+    } else {
+      p = Pack(s[0], s[1], s[2], 255);
+    }
+    if constexpr (Tinted) p = Apply(p, t);
+    Blend<DstChannels>(d, p);
   }
+}
+
+template <bool Tinted>
+void CopyRowAny(std::uint8_t* d, int dc, const std::uint8_t* s, int sc, int n, const Tint& t) {
+  if (sc == 4)
+    dc == 4 ? CopyRow<4, 4, Tinted>(d, s, n, t) : CopyRow<4, 3, Tinted>(d, s, n, t);
+  else
+    dc == 4 ? CopyRow<3, 4, Tinted>(d, s, n, t) : CopyRow<3, 3, Tinted>(d, s, n, t);
+}
+
+void TintLine(std::uint32_t* line, int n, const Tint& t) {
+  for (int i = 0; i < n; ++i) line[i] = Apply(line[i], t);
 }
 
 }  // namespace
@@ -122,6 +142,11 @@ void Painter::FillRect(Rect r, Color c) {
 
 /* BLITS */
 
+// Each destination row becomes a line of premultiplied texels, then is tinted
+// and blended. Scaling up vertically, consecutive rows share source rows, so
+// source rows are filtered horizontally once and kept (two at a time) and a
+// row is one vertical lerp of two of them. Otherwise the two source rows are
+// lerped vertically first over the span in use, then sampled horizontally.
 void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Filter filter) {
   const int sw = src.width(), sh = src.height();
   if (sw == 0 || sh == 0 || dst.width <= 0 || dst.height <= 0 || tint.a <= 0) return;
@@ -129,9 +154,10 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
   if (b.empty()) return;
 
   thread_local std::vector<Column> cols;
-  thread_local std::vector<std::uint32_t> row;
+  thread_local std::vector<std::uint32_t> line, span, cacheA, cacheB;
   const int n = b.x1 - b.x0;
   cols.resize(static_cast<std::size_t>(n));
+  line.resize(static_cast<std::size_t>(n));
 
   // Texel coordinate of a destination pixel centre, measured from the first
   // texel's centre (so nearest rounds and bilinear weights the neighbours).
@@ -139,43 +165,88 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
   const double sx0 = static_cast<double>(uv.x) * sw, sxStep = static_cast<double>(uv.width) * sw / dst.width;
   const double sy0 = static_cast<double>(uv.y) * sh, syStep = static_cast<double>(uv.height) * sh / dst.height;
   int minX = sw, maxX = -1;
+  bool identity = true;  // columns map one to one onto consecutive texels
   for (int i = 0; i < n; ++i) {
     const double s = sx0 + (b.x0 + i + 0.5 - dst.x) * sxStep - shift;
     cols[i] = Sample(s, sw, filter);
     minX = std::min({minX, cols[i].i0, cols[i].i1});
     maxX = std::max({maxX, cols[i].i0, cols[i].i1});
+    identity = identity && cols[i].f == 0 && cols[i].i0 == cols[0].i0 + i;
   }
-  for (auto& c : cols) {
-    c.i0 -= minX;
-    c.i1 -= minX;
-  }
-  const int span = maxX - minX + 1;
-  row.resize(static_cast<std::size_t>(span));
 
   const Tint t = MakeTint(tint);
   const bool tinted = !t.plain();
   const int sc = src.channels(), dc = _target.channels();
   const std::uint8_t* texels = src.data();
-  auto texelRow = [&](int y) { return texels + (static_cast<std::size_t>(y) * sw + minX) * sc; };
+  auto texel = [&](int x, int y) { return texels + (static_cast<std::size_t>(y) * sw + x) * sc; };
+  // A source row filtered horizontally onto the destination columns.
+  auto filterRow = [&](int y, std::uint32_t* out) {
+    if (identity) {
+      const std::uint8_t* r = texel(cols[0].i0, y);
+      for (int i = 0; i < n; ++i) out[i] = ReadTexel(r + i * sc, sc);
+      return;
+    }
+    const std::uint8_t* r = texel(0, y);
+    for (int i = 0; i < n; ++i) {
+      const Column& c = cols[i];
+      const std::uint32_t p = ReadTexel(r + c.i0 * sc, sc);
+      out[i] = c.f ? Lerp(p, ReadTexel(r + c.i1 * sc, sc), c.f) : p;
+    }
+  };
 
-  Column last{-1, -1, 0};
+  const bool rowsShared = std::fabs(syStep) < 1.0;
+  if (rowsShared) {
+    cacheA.resize(static_cast<std::size_t>(n));
+    cacheB.resize(static_cast<std::size_t>(n));
+  } else {
+    span.resize(static_cast<std::size_t>(maxX - minX + 1));
+  }
+  int rowA = -1, rowB = -1;  // source rows held in cacheA / cacheB
+  auto cached = [&](int y, int keep) -> const std::uint32_t* {
+    if (rowA == y) return cacheA.data();
+    if (rowB == y) return cacheB.data();
+    if (rowA == keep) {  // replace the one not needed
+      filterRow(y, cacheB.data());
+      rowB = y;
+      return cacheB.data();
+    }
+    filterRow(y, cacheA.data());
+    rowA = y;
+    return cacheA.data();
+  };
+
   for (int y = b.y0; y < b.y1; ++y) {
     const Column v = Sample(sy0 + (y + 0.5 - dst.y) * syStep - shift, sh, filter);
-    if (v.i0 != last.i0 || v.i1 != last.i1 || v.f != last.f) {  // upscales reuse rows
-      const std::uint8_t* r0 = texelRow(v.i0);
-      const std::uint8_t* r1 = texelRow(v.i1);
+    if (rowsShared) {
+      const std::uint32_t* r0 = cached(v.i0, v.i1);
       if (v.f == 0) {
-        for (int i = 0; i < span; ++i) row[i] = ReadTexel(r0 + i * sc, sc);
+        std::copy(r0, r0 + n, line.begin());
       } else {
-        for (int i = 0; i < span; ++i) row[i] = Lerp(ReadTexel(r0 + i * sc, sc), ReadTexel(r1 + i * sc, sc), v.f);
+        const std::uint32_t* r1 = cached(v.i1, v.i0);
+        for (int i = 0; i < n; ++i) line[i] = Lerp(r0[i], r1[i], v.f);
       }
-      last = v;
+    } else if (identity && v.f == 0) {
+      std::uint8_t* d = PixelAt(_target, b.x0, y);
+      const std::uint8_t* r = texel(cols[0].i0, v.i0);
+      tinted ? CopyRowAny<true>(d, dc, r, sc, n, t) : CopyRowAny<false>(d, dc, r, sc, n, t);
+      continue;
+    } else {
+      const std::uint8_t* r0 = texel(minX, v.i0);
+      const std::uint8_t* r1 = texel(minX, v.i1);
+      const int width = maxX - minX + 1;
+      for (int i = 0; i < width; ++i) {
+        const std::uint32_t p = ReadTexel(r0 + i * sc, sc);
+        span[i] = v.f ? Lerp(p, ReadTexel(r1 + i * sc, sc), v.f) : p;
+      }
+      for (int i = 0; i < n; ++i) {
+        const Column& c = cols[i];
+        const std::uint32_t p = span[c.i0 - minX];
+        line[i] = c.f ? Lerp(p, span[c.i1 - minX], c.f) : p;
+      }
     }
+    if (tinted) TintLine(line.data(), n, t);
     std::uint8_t* d = PixelAt(_target, b.x0, y);
-    if (dc == 4)
-      tinted ? BlitRow<4, true>(d, cols.data(), n, row.data(), t) : BlitRow<4, false>(d, cols.data(), n, row.data(), t);
-    else
-      tinted ? BlitRow<3, true>(d, cols.data(), n, row.data(), t) : BlitRow<3, false>(d, cols.data(), n, row.data(), t);
+    dc == 4 ? BlendLine<4>(d, line.data(), n) : BlendLine<3>(d, line.data(), n);
   }
 }
 

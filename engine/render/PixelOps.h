@@ -4,12 +4,16 @@
 // means colour channels already scaled by alpha.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/math/Math.h"
 
 namespace engine::pixel {
+
+static_assert(std::endian::native == std::endian::little, "packed texels are stored r, g, b, a in memory");
 
 inline std::uint32_t Div255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
 
@@ -45,8 +49,22 @@ inline Tint MakeTint(Color c) {
 }
 
 inline std::uint32_t Apply(std::uint32_t p, const Tint& t) {
+  if (t.r == t.a && t.g == t.a && t.b == t.a) {  // white with alpha: one factor for all lanes
+    const std::uint32_t rb = (((p & 0x00FF00FFu) * t.a) >> 8) & 0x00FF00FFu;
+    const std::uint32_t ag = (((p >> 8) & 0x00FF00FFu) * t.a) & 0xFF00FF00u;
+    return rb | ag;
+  }
   return Pack(((p & 0xFF) * t.r) >> 8, (((p >> 8) & 0xFF) * t.g) >> 8, (((p >> 16) & 0xFF) * t.b) >> 8,
               ((p >> 24) * t.a) >> 8);
+}
+
+// Both packed lanes pairs of x scaled by f / 255 (f 0..255), rounded.
+inline std::uint32_t MulDiv255(std::uint32_t x, std::uint32_t f) {
+  std::uint32_t rb = (x & 0x00FF00FFu) * f + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  std::uint32_t ag = ((x >> 8) & 0x00FF00FFu) * f + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
 }
 
 // Source-over of a premultiplied texel onto a straight-alpha pixel.
@@ -56,14 +74,26 @@ inline void Blend(std::uint8_t* d, std::uint32_t p) {
   if (a == 0) return;
   const std::uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
   if (a == 255) {
-    d[0] = static_cast<std::uint8_t>(r);
-    d[1] = static_cast<std::uint8_t>(g);
-    d[2] = static_cast<std::uint8_t>(b);
-    if constexpr (Channels == 4) d[3] = 255;
+    if constexpr (Channels == 4) {
+      std::memcpy(d, &p, 4);
+    } else {
+      d[0] = static_cast<std::uint8_t>(r);
+      d[1] = static_cast<std::uint8_t>(g);
+      d[2] = static_cast<std::uint8_t>(b);
+    }
     return;
   }
   const std::uint32_t inv = 255 - a;
-  if (Channels == 3 || d[Channels - 1] == 255) {  // opaque below: the usual case on screen
+  if constexpr (Channels == 4) {
+    if (d[3] == 255) {  // opaque below, the usual case on screen: all four lanes at once
+      std::uint32_t below;
+      std::memcpy(&below, d, 4);
+      const std::uint32_t out = p + MulDiv255(below, inv);  // no lane exceeds a + inv = 255
+      std::memcpy(d, &out, 4);
+      return;
+    }
+  }
+  if (Channels == 3) {
     d[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, r + Div255(d[0] * inv)));
     d[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, g + Div255(d[1] * inv)));
     d[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, b + Div255(d[2] * inv)));
@@ -79,6 +109,10 @@ inline void Blend(std::uint8_t* d, std::uint32_t p) {
     }
     d[3] = static_cast<std::uint8_t>(outA);
   }
+}
+
+inline std::uint32_t ReadTexel(const std::uint8_t* s, int channels) {
+  return channels == 4 ? Premultiply(s[0], s[1], s[2], s[3]) : Pack(s[0], s[1], s[2], 255);
 }
 
 }  // namespace engine::pixel

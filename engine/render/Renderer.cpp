@@ -41,7 +41,7 @@ using namespace pixel;
 struct Face {
   Vec3 a, e1, e2;  // corner and edges (u along e1, v along e2), camera space
   Vec3 normal;     // the side it is seen from, camera space
-  const Texture* texture = nullptr;
+  TexturePtr texture;
   Rect uv{0, 0, 1, 1};
   Color color;
   bool doubleSided = true;
@@ -75,7 +75,7 @@ std::vector<Face> CollectFaces(const Runtime& rt, const Camera& cam) {
     f.e1 = toCam(o.TransformPoint({hx, -hy, 0})) - f.a;
     f.e2 = toCam(o.TransformPoint({-hx, hy, 0})) - f.a;
     f.normal = -Cross(f.e1, f.e2);  // the front faces local -z
-    f.texture = q->texture.get();
+    f.texture = q->texture;
     f.uv = q->uvRect;
     f.color = q->color;
     f.doubleSided = q->doubleSided;
@@ -115,21 +115,20 @@ std::vector<Face> CollectFaces(const Runtime& rt, const Camera& cam) {
   return faces;
 }
 
-// Bilinear, clamped, premultiplied; s and t in texels from the first texel's centre.
-std::uint32_t SampleTexture(const Texture& tex, float s, float t) {
-  const int w = tex.width(), h = tex.height(), ch = tex.channels();
-  const float fs = std::floor(s), ft = std::floor(t);
-  const auto fx = static_cast<std::uint32_t>((s - fs) * 256.0f), fy = static_cast<std::uint32_t>((t - ft) * 256.0f);
-  const int x0 = std::clamp(static_cast<int>(fs), 0, w - 1), x1 = std::clamp(static_cast<int>(fs) + 1, 0, w - 1);
-  const int y0 = std::clamp(static_cast<int>(ft), 0, h - 1), y1 = std::clamp(static_cast<int>(ft) + 1, 0, h - 1);
-  auto at = [&](int x, int y) {
-    const std::uint8_t* p = tex.data() + (static_cast<std::size_t>(y) * w + x) * ch;
-    return ch == 4 ? Premultiply(p[0], p[1], p[2], p[3]) : Pack(p[0], p[1], p[2], 255);
-  };
-  return Lerp(Lerp(at(x0, y0), at(x1, y0), fx), Lerp(at(x0, y1), at(x1, y1), fx), fy);
+// Bilinear and clamped over premultiplied texels; s and t in texels from the
+// first texel's centre, in 8-bit fixed point.
+std::uint32_t SampleTexture(const std::uint32_t* texels, int w, int h, float s, float t) {
+  const int si = static_cast<int>(s * 256.0f + 65536.0f) - 65536;  // floor for s > -256
+  const int ti = static_cast<int>(t * 256.0f + 65536.0f) - 65536;
+  const auto fx = static_cast<std::uint32_t>(si & 255), fy = static_cast<std::uint32_t>(ti & 255);
+  const int x0 = std::clamp(si >> 8, 0, w - 1), x1 = std::clamp((si >> 8) + 1, 0, w - 1);
+  const int y0 = std::clamp(ti >> 8, 0, h - 1), y1 = std::clamp((ti >> 8) + 1, 0, h - 1);
+  const std::uint32_t* r0 = texels + static_cast<std::size_t>(y0) * w;
+  const std::uint32_t* r1 = texels + static_cast<std::size_t>(y1) * w;
+  return Lerp(Lerp(r0[x0], r0[x1], fx), Lerp(r1[x0], r1[x1], fx), fy);
 }
 
-void DrawFace(Texture& target, const View& view, const Face& f) {
+void DrawFace(Texture& target, const View& view, const Face& f, TextureCache& cache) {
   if (!f.doubleSided && Dot(f.normal, f.a) >= 0) return;  // seen from behind (camera at the origin)
   const Vec3 corners[4] = {f.a, f.a + f.e1, f.a + f.e2, f.a + f.e1 + f.e2};
   int inFront = 0, beyond = 0;
@@ -167,28 +166,35 @@ void DrawFace(Texture& target, const View& view, const Face& f) {
   const float au = Dot(f.a, ku), av = Dot(f.a, kv);
 
   const Tint tint = MakeTint(f.color);
+  const bool tinted = !tint.plain();
   const std::uint32_t flat = Premultiply(ToByte(f.color.r), ToByte(f.color.g), ToByte(f.color.b), ToByte(f.color.a));
-  const Texture* tex = f.texture && f.texture->width() > 0 && f.texture->height() > 0 ? f.texture : nullptr;
-  const float tw = tex ? static_cast<float>(tex->width()) : 0, th = tex ? static_cast<float>(tex->height()) : 0;
+  const Texture* tex = f.texture && f.texture->width() > 0 && f.texture->height() > 0 ? f.texture.get() : nullptr;
+  const std::uint32_t* texels = tex ? cache.Premultiplied(f.texture).data() : nullptr;
+  const int iw = tex ? tex->width() : 0, ih = tex ? tex->height() : 0;
+  const float tw = static_cast<float>(iw), th = static_cast<float>(ih);
   const int ch = target.channels();
   const float stepX = 2 * view.tanX / view.width;
 
+  // n·d, (ku·d) and (kv·d) are linear along a row: step them.
+  const float dNx = n.x * stepX, dUx = ku.x * stepX, dVx = kv.x * stepX;
   for (int py = y0; py < y1; ++py) {
     const float dy = ((py + 0.5f) * 2 / view.height - 1) * view.tanY;
     std::uint8_t* row = target.data() + static_cast<std::size_t>(py) * view.width * ch;
-    float dx = ((x0 + 0.5f) * 2 / view.width - 1) * view.tanX;
-    for (int px = x0; px < x1; ++px, dx += stepX) {
-      const float denom = n.x * dx + n.y * dy + n.z;
+    const float dx0 = ((x0 + 0.5f) * 2 / view.width - 1) * view.tanX;
+    float denom = n.x * dx0 + n.y * dy + n.z;
+    float du = ku.x * dx0 + ku.y * dy + ku.z;
+    float dv = kv.x * dx0 + kv.y * dy + kv.z;
+    for (int px = x0; px < x1; ++px, denom += dNx, du += dUx, dv += dVx) {
       if (std::fabs(denom) < 1e-12f) continue;
       const float t = na / denom;  // depth along the view axis
       if (t < view.nearZ || t > view.farZ) continue;
-      const float u = t * (ku.x * dx + ku.y * dy + ku.z) - au;
-      const float v = t * (kv.x * dx + kv.y * dy + kv.z) - av;
+      const float u = t * du - au;
+      const float v = t * dv - av;
       if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
       std::uint32_t p = flat;
       if (tex) {
-        p = SampleTexture(*tex, (f.uv.x + u * f.uv.width) * tw - 0.5f, (f.uv.y + v * f.uv.height) * th - 0.5f);
-        p = Apply(p, tint);
+        p = SampleTexture(texels, iw, ih, (f.uv.x + u * f.uv.width) * tw - 0.5f, (f.uv.y + v * f.uv.height) * th - 0.5f);
+        if (tinted) p = Apply(p, tint);
       }
       std::uint8_t* d = row + static_cast<std::size_t>(px) * ch;
       ch == 4 ? Blend<4>(d, p) : Blend<3>(d, p);
@@ -196,32 +202,32 @@ void DrawFace(Texture& target, const View& view, const Face& f) {
   }
 }
 
-void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target) {
+void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCache& cache) {
   Painter painter(target);
   painter.Clear(cam.clearColor);
   if (cam.backgroundTexture)
-    painter.DrawTexture({0, 0, static_cast<float>(target.width()), static_cast<float>(target.height())},
-                        *cam.backgroundTexture, Color::White(), cam.backgroundUvRect);
+    cache.DrawScaled(painter, {0, 0, static_cast<float>(target.width()), static_cast<float>(target.height())},
+                     cam.backgroundTexture, Color::White(), cam.backgroundUvRect);
   const View view = ViewOf(cam, target);
-  for (const Face& f : CollectFaces(rt, cam)) DrawFace(target, view, f);
+  for (const Face& f : CollectFaces(rt, cam)) DrawFace(target, view, f, cache);
 }
 
 /* UI */
 
-void DrawUi(Runtime& rt, Texture& target) {
+void DrawUi(Runtime& rt, Texture& target, TextureCache& cache) {
   Painter painter(target);
   for (ui::Graphic* g : ui::GraphicsInDrawOrder(rt)) {
     if (g->color.a <= 0) continue;
     if (auto* image = dynamic_cast<ui::Image*>(g)) {
       const Rect r = image->DrawRect();
       if (image->sprite)
-        painter.DrawTexture(r, *image->sprite, image->color);
+        cache.DrawScaled(painter, r, image->sprite, image->color, {0, 0, 1, 1});
       else
         painter.FillRect(r, image->color);
     } else if (auto* raw = dynamic_cast<ui::RawImage*>(g)) {
       const Rect r = raw->rectTransform()->WorldRect();
       if (raw->texture)
-        painter.DrawTexture(r, *raw->texture, raw->color, raw->uvRect);
+        cache.DrawScaled(painter, r, raw->texture, raw->color, raw->uvRect);
       else
         painter.FillRect(r, raw->color);
     } else if (auto* text = dynamic_cast<ui::Text*>(g)) {
@@ -259,17 +265,18 @@ void Renderer::RunStage() {
 
 void Renderer::RenderCamera(Runtime& runtime, const Camera& camera, Texture& target) {
   if (target.width() == 0 || target.height() == 0) return;
-  DrawWorld(runtime, camera, target);
+  DrawWorld(runtime, camera, target, Of(runtime)._cache);
 }
 
 void Renderer::Render(Runtime& runtime, Texture& target) {
   if (target.width() == 0 || target.height() == 0) return;
+  TextureCache& cache = Of(runtime)._cache;
   if (Camera* cam = Camera::main(runtime)) {
-    DrawWorld(runtime, *cam, target);
+    DrawWorld(runtime, *cam, target, cache);
   } else {
     Painter(target).Clear(Color::Black());
   }
-  DrawUi(runtime, target);
+  DrawUi(runtime, target, cache);
 }
 
 void Renderer::Render() {
@@ -285,6 +292,7 @@ void Renderer::Render() {
     _screen.Reformat(input.screenWidth(), input.screenHeight(), TextureFormat::RGBA8);
   Render(_runtime, _screen);
   _screen.Apply();
+  _cache.EndFrame();
   ++_frames;
 }
 

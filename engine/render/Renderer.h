@@ -21,6 +21,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/render/Texture.h"
+#include "engine/render/TextureCache.h"
 
 namespace engine {
 
@@ -62,6 +63,7 @@ class Renderer {
   Runtime& _runtime;
   bool _enabled = false;
   long long _frames = 0;
+  TextureCache _cache;
   Texture _screen{0, 0};
 };
 

@@ -1,0 +1,70 @@
+#include "engine/render/TextureCache.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/PixelOps.h"
+
+namespace engine {
+namespace {
+constexpr long long kKeepFrames = 30;           // unused this long: dropped
+constexpr long long kMaxScaledPixels = 1 << 23;  // bigger copies are not worth the memory
+}  // namespace
+
+const std::vector<std::uint32_t>& TextureCache::Premultiplied(const TexturePtr& texture) {
+  const Texture* key = texture.get();
+  auto it = std::find_if(_premul.begin(), _premul.end(), [&](const Premul& p) {
+    return p.key == key && !p.source.expired() && p.source.lock() == texture;
+  });
+  if (it == _premul.end()) it = _premul.insert(_premul.end(), Premul{texture, key, ~0ull, {}, 0});
+  if (it->version != texture->version() || it->texels.size() != static_cast<std::size_t>(texture->width()) * texture->height()) {
+    const int ch = texture->channels();
+    const std::uint8_t* s = texture->data();
+    it->texels.resize(static_cast<std::size_t>(texture->width()) * texture->height());
+    for (std::size_t i = 0; i < it->texels.size(); ++i, s += ch) it->texels[i] = pixel::ReadTexel(s, ch);
+    it->version = texture->version();
+  }
+  it->used = _frame;
+  return it->texels;
+}
+
+void TextureCache::DrawScaled(Painter& painter, Rect dst, const TexturePtr& src, Color tint, Rect uv) {
+  // The pixels dst covers on an unbounded target; the copy holds exactly those.
+  auto first = [](float v) { return static_cast<int>(std::ceil(static_cast<double>(v) - 0.5)); };
+  const int x0 = first(dst.x), y0 = first(dst.y), x1 = first(dst.x + dst.width), y1 = first(dst.y + dst.height);
+  const int w = x1 - x0, h = y1 - y0;
+  const bool oneToOne = std::fabs(dst.width - uv.width * src->width()) < 1e-3f &&
+                        std::fabs(dst.height - uv.height * src->height()) < 1e-3f;
+  if (w <= 0 || h <= 0 || oneToOne || static_cast<long long>(w) * h > kMaxScaledPixels) {
+    painter.DrawTexture(dst, *src, tint, uv);
+    return;
+  }
+  const float fx = dst.x - x0, fy = dst.y - y0;
+  const Texture* key = src.get();
+  auto it = std::find_if(_scaled.begin(), _scaled.end(), [&](const Scaled& s) {
+    return s.key == key && s.width == w && s.height == h && s.fx == fx && s.fy == fy && s.dw == dst.width &&
+           s.dh == dst.height && s.uv == uv && s.source.lock() == src;
+  });
+  if (it == _scaled.end()) {
+    // An opaque source stays RGB8: its copy then blits without any alpha work.
+    Scaled s{src, key, ~0ull, w, h, fx, fy, dst.width, dst.height, uv, Texture(w, h, src->format()), 0};
+    it = _scaled.insert(_scaled.end(), std::move(s));
+  }
+  if (it->version != src->version() || it->picture.format() != src->format()) {
+    it->picture.Reformat(w, h, src->format());  // cleared: transparent (or black for RGB8, all covered)
+    Painter(it->picture).DrawTexture({fx, fy, dst.width, dst.height}, *src, Color::White(), uv);
+    it->version = src->version();
+  }
+  it->used = _frame;
+  painter.DrawTexture({static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w), static_cast<float>(h)},
+                      it->picture, tint);
+}
+
+void TextureCache::EndFrame() {
+  ++_frame;
+  auto stale = [&](const auto& e) { return e.source.expired() || _frame - e.used > kKeepFrames; };
+  std::erase_if(_premul, stale);
+  std::erase_if(_scaled, stale);
+}
+
+}  // namespace engine

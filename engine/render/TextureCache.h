@@ -1,0 +1,53 @@
+#pragma once
+// Renderer-internal caches of derived pictures, so a frame does not redo
+// per-texel work for textures that did not change:
+//  - premultiplied packed copies, for sampling world quads;
+//  - copies scaled to the exact pixel size a UI image is drawn at, so a
+//    static sprite is blitted one to one frame after frame.
+// Entries follow their source's version (Texture::Apply) and die when the
+// source is freed or has not been used for a while. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/math/Math.h"
+#include "engine/render/Painter.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+class TextureCache {
+ public:
+  // Texels premultiplied and packed (see PixelOps.h), rows bottom first.
+  const std::vector<std::uint32_t>& Premultiplied(const TexturePtr& texture);
+  // Draws src into dst on painter's target as DrawTexture would (bilinear),
+  // through a scaled copy when that pays.
+  void DrawScaled(Painter& painter, Rect dst, const TexturePtr& src, Color tint, Rect uv);
+  void EndFrame();  // drops what was not used lately
+  std::size_t size() const { return _premul.size() + _scaled.size(); }
+
+ private:
+  struct Premul {
+    std::weak_ptr<Texture> source;
+    const Texture* key;
+    std::uint64_t version;
+    std::vector<std::uint32_t> texels;
+    long long used;
+  };
+  struct Scaled {
+    std::weak_ptr<Texture> source;
+    const Texture* key;
+    std::uint64_t version;
+    int width, height;
+    float fx, fy, dw, dh;  // the rectangle relative to its first pixel, and its size
+    Rect uv;
+    Texture picture{0, 0};
+    long long used;
+  };
+  std::vector<Premul> _premul;
+  std::vector<Scaled> _scaled;
+  long long _frame = 0;
+};
+
+}  // namespace engine
