@@ -20,9 +20,8 @@ void TopBarScript::OnEnable() {
   if (infoButton) _infoToken = infoButton->onClick.AddListener([this] { InfoOnClick(); });
   if (homeButton) _homeToken = homeButton->onClick.AddListener([this] { HomeOnClick(); });
   if (backButton) _backToken = backButton->onClick.AddListener([this] { BackOnClick(); });
-  _languageToken = Localization::Current().LanguageChanged.AddListener([this](const std::string&) {
-    OnLanguageChange();
-  });
+  _localization = &Localization::Current();
+  _languageToken = _localization->LanguageChanged.AddListener([this](const std::string&) { OnLanguageChange(); });
   SetLogoImage(Localization::Current().CurrentLanguage());
 }
 
@@ -30,7 +29,12 @@ void TopBarScript::OnDisable() {
   if (infoButton) infoButton->onClick.RemoveListener(_infoToken);
   if (homeButton) homeButton->onClick.RemoveListener(_homeToken);
   if (backButton) backButton->onClick.RemoveListener(_backToken);
-  Localization::Current().LanguageChanged.RemoveListener(_languageToken);
+  // Tokens count per event: removing ours from an instance installed since
+  // would drop someone else's listener and leave ours behind. An instance
+  // that was put away may be gone, so only the installed one is touched.
+  if (_localization && _localization == &Localization::Current())
+    _localization->LanguageChanged.RemoveListener(_languageToken);
+  _localization = nullptr;
   _infoToken = _homeToken = _backToken = _languageToken = 0;
 }
 

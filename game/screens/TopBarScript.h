@@ -11,6 +11,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 
+namespace platform::l10n {
+class Localization;
+}
+
 namespace kelvorn {
 
 class ScreenManager;
@@ -32,6 +36,10 @@ class TopBarScript : public engine::Component {
   // then on the back button raises it instead of going back.
   BackClickedEvent& BackButtonOnClick();
 
+  // Shows the logo of a language by name; any other name is logged and the
+  // logo stays. Public so that a dump or a test can ask for any name.
+  void SetLogoImage(const std::string& language);
+
  protected:
   void Awake() override;
   void OnEnable() override;
@@ -39,13 +47,13 @@ class TopBarScript : public engine::Component {
 
  private:
   void OnLanguageChange();
-  void SetLogoImage(const std::string& language);
   void InfoOnClick();
   void HomeOnClick();
   void BackOnClick();
 
   std::unique_ptr<BackClickedEvent> _backButtonOnClick;
   engine::Ref<ScreenManager> _screenManager;
+  platform::l10n::Localization* _localization = nullptr;  // the instance listened to
   engine::ListenerToken _infoToken = 0, _homeToken = 0, _backToken = 0, _languageToken = 0;
 };
 
