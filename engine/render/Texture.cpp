@@ -1,6 +1,7 @@
 #include "engine/render/Texture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace engine {
@@ -32,10 +33,21 @@ void Texture::SetPixel(int x, int y, Color c) {
 std::vector<Color> Texture::GetPixels(int x, int y, int width, int height) const {
   int x0 = std::clamp(x, 0, _width), y0 = std::clamp(y, 0, _height);
   int x1 = std::clamp(x + width, 0, _width), y1 = std::clamp(y + height, 0, _height);
-  std::vector<Color> out;
-  out.reserve(static_cast<std::size_t>(std::max(0, x1 - x0)) * std::max(0, y1 - y0));
-  for (int yy = y0; yy < y1; ++yy)
-    for (int xx = x0; xx < x1; ++xx) out.push_back(GetPixel(xx, yy));
+  // Hot path of every camera sample: straight byte reads through a table.
+  static const auto kToFloat = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<float>(i) / 255.0f;
+    return t;
+  }();
+  int w = std::max(0, x1 - x0), h = std::max(0, y1 - y0);
+  std::vector<Color> out(static_cast<std::size_t>(w) * h);
+  const int ch = channels();
+  Color* dst = out.data();
+  for (int yy = y0; yy < y1; ++yy) {
+    const std::uint8_t* p = &_pixels[(static_cast<std::size_t>(yy) * _width + x0) * ch];
+    for (int xx = 0; xx < w; ++xx, p += ch)
+      *dst++ = {kToFloat[p[0]], kToFloat[p[1]], kToFloat[p[2]], ch == 4 ? kToFloat[p[3]] : 1.0f};
+  }
   return out;
 }
 
