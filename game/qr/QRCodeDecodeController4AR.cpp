@@ -1,0 +1,161 @@
+#include "game/qr/QRCodeDecodeController4AR.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/Runtime.h"
+#include "game/screens/Log.h"
+
+namespace kelvorn {
+namespace {
+constexpr platform::qrdecode::DecoderOptions kReaderOptions{.tryRotate = true, .tryInverted = true};
+}  // namespace
+
+/* ---- the event ---- */
+
+engine::ListenerToken QRScanFinishedEvent::AddListener(QRScanFinished fn) {
+  const engine::ListenerToken token = _nextToken.fetch_add(1, std::memory_order_relaxed) + 1;
+  auto entry = std::make_shared<const QRScanFinished>(std::move(fn));
+  std::shared_ptr<const List> current = _listeners.load(std::memory_order_acquire);
+  std::shared_ptr<const List> next;
+  do {
+    auto list = std::make_shared<List>(*current);
+    list->push_back({token, entry});
+    next = std::move(list);
+  } while (!_listeners.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_acquire));
+  return token;
+}
+
+bool QRScanFinishedEvent::RemoveListener(engine::ListenerToken token) {
+  std::shared_ptr<const List> current = _listeners.load(std::memory_order_acquire);
+  std::shared_ptr<const List> next;
+  do {
+    auto list = std::make_shared<List>(*current);
+    if (std::erase_if(*list, [&](const Entry& e) { return e.token == token; }) == 0) return false;
+    next = std::move(list);
+  } while (!_listeners.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_acquire));
+  return true;
+}
+
+void QRScanFinishedEvent::RemoveAllListeners() { _listeners.store(std::make_shared<const List>(), std::memory_order_release); }
+
+std::size_t QRScanFinishedEvent::ListenerCount() const { return _listeners.load(std::memory_order_acquire)->size(); }
+
+void QRScanFinishedEvent::Invoke(const std::string& text) const {
+  const std::shared_ptr<const List> snapshot = _listeners.load(std::memory_order_acquire);
+  for (const Entry& e : *snapshot) {
+    try {
+      (*e.fn)(text);
+    } catch (const std::exception& ex) {
+      Log::logError(std::string("Exception in event listener: ") + ex.what());
+    } catch (...) {
+      Log::logError("Exception in event listener: unknown");
+    }
+  }
+}
+
+/* ---- the decoder ---- */
+
+std::string QRCodeDecodeController4AR::dataText() const {
+  // Only the running decode writes the text, and only before it sets the
+  // flag; reading after the flag is seen never overlaps that write.
+  return decoding() ? _result->dataText : std::string();
+}
+
+void QRCodeDecodeController4AR::Start() {
+  barReader = platform::qrdecode::CreateDecoder(kReaderOptions);
+  if (!e_DeviceController) {
+    e_DeviceController = runtime().FindObjectOfType<ARCamera4QRCode>();
+    if (!e_DeviceController)
+      Log::logError("the Device Controller is not exsit,Please Drag DeviceCamera from project to Hierarchy");
+  }
+}
+
+void QRCodeDecodeController4AR::Update() {
+  ARCamera4QRCode* bridge = e_DeviceController.get();
+  if (!bridge) {
+    ++framerate;
+    return;
+  }
+  Pass(*bridge);
+  // Whatever the pass did, its texture goes: it was read already if it was sampled.
+  if (ARCamera4QRCode* still = e_DeviceController.get()) still->DestroyTexture();
+}
+
+void QRCodeDecodeController4AR::Pass(ARCamera4QRCode& bridge) {
+  const int n = framerate++;
+  if (n % SampleEveryFrames != 0) return;
+
+  if (bridge.isPlaying && !decoding() && !decodeRunning()) Sample(bridge);
+
+  // Announce once; a listener that calls Reset() leaves both flags clear.
+  if (decoding()) {
+    if (!tempDecodeing) onQRScanFinished.Invoke(_result->dataText);
+    tempDecodeing = decoding();
+  }
+}
+
+void QRCodeDecodeController4AR::Sample(ARCamera4QRCode& bridge) {
+  W = bridge.Width();
+  H = bridge.Height();
+  if (W <= MinimumSide || H <= MinimumSide) return;
+  if (!isInit) {
+    blockWidth = std::min(W, H);
+    isInit = true;
+  }
+  if (!targetColorARR)
+    targetColorARR = std::make_shared<std::vector<Color32>>(static_cast<std::size_t>(blockWidth) * blockWidth);
+  // Never a square larger than the picture (the camera resolution may drop).
+  const int side = std::min({blockWidth, W, H});
+  auto block = bridge.GetPixels((W - side) >> 1, (H - side) >> 1, side, side);
+  if (!block || block->size() != static_cast<std::size_t>(side) * side) return;
+  orginalc = std::move(*block);
+  CustomQRCodeDecodeController::ToColor32(orginalc, targetColorARR->data());
+  if (!barReader) return;
+
+  // The job co-owns what it reads and writes; nothing of this component.
+  ++_sampled;
+  _result->running.store(true, std::memory_order_release);
+  runtime().RunJob([result = _result, block = targetColorARR, reader = barReader, side] {
+    try {
+      auto text = reader->Decode(reinterpret_cast<const std::uint8_t*>(block->data()), side, side,
+                                 platform::qrdecode::RowOrder::BottomFirst);
+      if (text) {
+        result->dataText = std::move(*text);
+        result->decoding.store(true, std::memory_order_release);
+      }
+    } catch (const std::exception& e) {
+      // decoding was clear when this decode began and only StopWork sets it
+      // meanwhile, so it is left as it is: clearing it would undo a stop.
+      Log::logError(std::string("Decode Error: ") + e.what());
+    } catch (...) {
+      Log::logError("Decode Error: unknown error");
+    }
+    result->running.store(false, std::memory_order_release);
+  });
+}
+
+void QRCodeDecodeController4AR::Reset() {
+  _result->decoding.store(false, std::memory_order_release);
+  tempDecodeing = false;
+}
+
+void QRCodeDecodeController4AR::StartWork() {
+  if (ARCamera4QRCode* bridge = e_DeviceController.get()) bridge->StartWork();
+  Reset();
+}
+
+void QRCodeDecodeController4AR::StopWork() {
+  _result->decoding.store(true, std::memory_order_release);
+  tempDecodeing = true;
+  if (ARCamera4QRCode* bridge = e_DeviceController.get()) {
+    bridge->StopWork();
+    bridge->KillCam();
+  }
+}
+
+std::string QRCodeDecodeController4AR::DecodeByStaticPic(const engine::TexturePtr& texture) {
+  return CustomQRCodeDecodeController::DecodeByStaticPic(texture);
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,37 @@
+#include "platform/ar/ARCameraManager.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Camera.h"
+#include "platform/ar/SimulatedWorld.h"
+
+namespace platform::ar {
+
+bool ARCameraManager::TryAcquireLatestCpuImage(XRCpuImage& image) {
+  if (!isActiveAndEnabled()) return false;
+  return SimulatedWorld::Of(runtime()).TryAcquireLatestCpuImage(image);
+}
+
+void ARCameraManager::RaiseFrame(const ARCameraFrameEventArgs& args) {
+  SimulatedWorld& world = SimulatedWorld::Of(runtime());
+  if (engine::Camera* cam = showBackground ? GetComponent<engine::Camera>() : nullptr) {
+    // Redrawn only when the room or the device moved, or the screen changed size.
+    if (!_background) _background = std::make_shared<engine::Texture>(0, 0);
+    if (_backgroundVersion != world.version() || _background->width() != cam->pixelWidth() ||
+        _background->height() != cam->pixelHeight()) {
+      world.RenderBackground(*cam, *_background);
+      _backgroundVersion = world.version();
+    }
+    cam->backgroundTexture = _background;
+  }
+  frameReceived.Invoke(args);
+}
+
+void ARCameraManager::OnEnable() { SimulatedWorld::Of(runtime()).Register(this); }
+
+void ARCameraManager::OnDisable() {
+  SimulatedWorld::Of(runtime()).Unregister(this);
+  if (auto* cam = GetComponent<engine::Camera>(); cam && _background && cam->backgroundTexture == _background)
+    cam->backgroundTexture = nullptr;  // no frames, no picture
+}
+
+}  // namespace platform::ar

@@ -1,0 +1,463 @@
+// Index: SERVICE, DEVICE, ROOM, SESSION (the state machine), TRACKING
+// (camera pose, planes, frames), CAMERA (drawing the room), MANAGERS.
+
+#include "platform/ar/SimulatedWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/input/RuntimeService.h"
+#include "engine/physics/Camera.h"
+#include "engine/render/QuadRenderer.h"
+#include "engine/render/Renderer.h"
+#include "platform/ar/ARCameraManager.h"
+#include "platform/ar/ARPlaneManager.h"
+#include "platform/ar/ARSession.h"
+#include "platform/ar/ARSessionOrigin.h"
+#include "platform/ar/SimulatedDevice.h"
+#include "platform/camera/VirtualCameraFeed.h"
+
+namespace platform::ar {
+
+using engine::Quat;
+using engine::SceneObject;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+constexpr float kRoomSide = 8;        // metres
+constexpr float kWallHeight = 2.6f;
+constexpr float kSightRange = 6;      // metres within which a surface can be found
+constexpr float kSeenMargin = 0.5f;   // a plane reaches this far beyond the points seen
+
+template <typename T>
+void Prune(std::vector<engine::Ref<T>>& list) {
+  std::erase_if(list, [](const engine::Ref<T>& r) { return !r; });
+}
+
+template <typename T>
+void Add(std::vector<engine::Ref<T>>& list, T* item) {
+  Prune(list);
+  if (std::find(list.begin(), list.end(), engine::Ref<T>(item)) == list.end()) list.emplace_back(item);
+}
+
+template <typename T>
+void Remove(std::vector<engine::Ref<T>>& list, T* item) {
+  std::erase_if(list, [&](const engine::Ref<T>& r) { return !r || r.get() == item; });
+}
+
+template <typename T>
+bool AnyEnabled(const std::vector<engine::Ref<T>>& list) {
+  return std::any_of(list.begin(), list.end(), [](const engine::Ref<T>& r) { return r && r->isActiveAndEnabled(); });
+}
+
+// A floor of grey tiles half a metre wide: 16 tiles, 4 texels each.
+engine::TexturePtr FloorTexture() {
+  auto tex = std::make_shared<engine::Texture>(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const bool dark = ((x / 4) + (y / 4)) % 2 == 0;
+      tex->SetPixel(x, y, dark ? engine::Color::Bytes(128, 124, 118) : engine::Color::Bytes(150, 146, 140));
+    }
+  tex->Apply();
+  return tex;
+}
+
+}  // namespace
+
+bool ARPlane::Contains(Vec3 worldPoint) const {
+  const Vec3 local = pose.rotation.Inverse() * (worldPoint - pose.position);
+  return std::fabs(local.x) <= size.x / 2 && std::fabs(local.z) <= size.y / 2;
+}
+
+/* SERVICE */
+
+SimulatedWorld& SimulatedWorld::Of(engine::Runtime& runtime) {
+  return engine::detail::ServiceOf<SimulatedWorld>(runtime, engine::Stage::DeviceUpdate);
+}
+
+SimulatedWorld& SimulatedWorld::Current() { return Of(engine::Runtime::Current()); }
+
+SimulatedWorld::SimulatedWorld(engine::Runtime& runtime) : _runtime(runtime) {
+  _device = {kStartPosition, Quat::Euler({kStartPitch, 0, 0})};
+  _surfaces.push_back({Vec3{0, 0, 0}, Vec2{kRoomSide, kRoomSide}});
+}
+
+// The room's objects belong to the runtime, which is going away too.
+SimulatedWorld::~SimulatedWorld() = default;
+
+void SimulatedWorld::RunStage() {
+  Advance();
+  if (_state == ARSessionState::SessionTracking) Track();
+}
+
+/* DEVICE */
+
+void SimulatedWorld::SetDevicePose(Vec3 position, Quat rotation) {
+  _device = {position, rotation.Normalized()};
+  Changed();
+}
+
+void SimulatedWorld::Move(Vec3 delta, float yawDegrees, float pitchDegrees) {
+  Pose p = _device;
+  p.position = p.position + p.rotation * delta;
+  p.rotation = Quat::AngleAxis(yawDegrees, Vec3::Up()) * p.rotation;
+  p.rotation = p.rotation * Quat::AngleAxis(pitchDegrees, Vec3::Right());
+  SetDevicePose(p.position, p.rotation);
+}
+
+/* ROOM */
+
+int SimulatedWorld::ShowCard(std::string text, const Pose& pose, float width, std::string caption) {
+  engine::TexturePtr tex = platform::camera::DrawCodeCard(text, caption);
+  if (!tex || width <= 0) return 0;
+  BuildRoom();
+  Card card{++_lastCardId, std::move(text), pose, width, nullptr, tex};
+  SceneObject& o = _runtime.CreateObject("Card " + card.text, _room.get());
+  o.SetLayer(kRoomLayer);
+  o.SetLocalPosition(pose.position);
+  o.SetLocalRotation(pose.rotation);
+  auto& quad = o.AddComponent<engine::QuadRenderer>();
+  quad.texture = tex;
+  quad.size = {width, width * static_cast<float>(tex->height()) / static_cast<float>(tex->width())};
+  card.object = &o;
+  _cards.push_back(std::move(card));
+  Changed();
+  return _cards.back().id;
+}
+
+int SimulatedWorld::ShowCardInFront(std::string text, float distance, float width, std::string caption) {
+  return ShowCard(std::move(text), {_device.position + _device.forward() * distance, _device.rotation}, width,
+                  std::move(caption));
+}
+
+bool SimulatedWorld::HideCard(int id) {
+  auto it = std::find_if(_cards.begin(), _cards.end(), [&](const Card& c) { return c.id == id; });
+  if (it == _cards.end()) return false;
+  if (SceneObject* o = it->object.get()) _runtime.DestroyImmediate(o);
+  _cards.erase(it);
+  Changed();
+  return true;
+}
+
+void SimulatedWorld::HideAllCards() {
+  while (!_cards.empty()) HideCard(_cards.back().id);
+}
+
+void SimulatedWorld::AddSurface(Vec3 centre, Vec2 size) {
+  _surfaces.push_back({centre, size});
+  if (_room) {  // else BuildRoom adds it
+    SceneObject& top = _runtime.CreateObject("Surface", _room.get());
+    top.SetLayer(kRoomLayer);
+    top.SetLocalPosition(centre);
+    top.SetLocalRotation(Quat::Euler({90, 0, 0}));
+    auto& quad = top.AddComponent<engine::QuadRenderer>();
+    quad.size = size;
+    quad.color = engine::Color::Bytes(133, 94, 61);
+  }
+  Changed();
+}
+
+void SimulatedWorld::BuildRoom() {
+  if (_room && _eye) return;
+  if (SceneObject* old = _room.get()) _runtime.DestroyImmediate(old);
+  SceneObject& room = _runtime.CreateObject("AR Simulated Room");
+  room.SetActive(false);
+  room.SetLayer(kRoomLayer);
+  _runtime.DontDestroyOnLoad(&room);
+  _room = &room;
+
+  auto quad = [&](const char* name, Vec3 pos, Vec3 euler, Vec2 size, engine::Color color) -> engine::QuadRenderer& {
+    SceneObject& o = _runtime.CreateObject(name, &room);
+    o.SetLayer(kRoomLayer);
+    o.SetLocalPosition(pos);
+    o.SetLocalEulerAngles(euler);
+    auto& q = o.AddComponent<engine::QuadRenderer>();
+    q.size = size;
+    q.color = color;
+    return q;
+  };
+  const float h = kRoomSide / 2;
+  quad("Floor", {0, 0, 0}, {90, 0, 0}, {kRoomSide, kRoomSide}, engine::Color::White()).texture = FloorTexture();
+  quad("Wall N", {0, kWallHeight / 2, h}, {0, 0, 0}, {kRoomSide, kWallHeight}, engine::Color::Bytes(214, 206, 190));
+  quad("Wall S", {0, kWallHeight / 2, -h}, {0, 180, 0}, {kRoomSide, kWallHeight}, engine::Color::Bytes(206, 198, 182));
+  quad("Wall E", {h, kWallHeight / 2, 0}, {0, 90, 0}, {kRoomSide, kWallHeight}, engine::Color::Bytes(198, 192, 178));
+  quad("Wall W", {-h, kWallHeight / 2, 0}, {0, -90, 0}, {kRoomSide, kWallHeight}, engine::Color::Bytes(220, 212, 198));
+  for (std::size_t i = 1; i < _surfaces.size(); ++i)
+    quad("Surface", _surfaces[i].centre, {90, 0, 0}, _surfaces[i].size, engine::Color::Bytes(133, 94, 61));
+
+  SceneObject& eye = _runtime.CreateObject("Device Eye", &room);
+  eye.SetLayer(kRoomLayer);
+  auto& cam = eye.AddComponent<engine::Camera>();
+  cam.cullingMask = 1u << kRoomLayer;
+  cam.nearClipPlane = 0.05f;
+  cam.farClipPlane = 50;
+  cam.clearColor = engine::Color::Bytes(232, 230, 226);  // the ceiling
+  _eye = &eye;
+}
+
+/* SESSION */
+
+engine::AsyncOperationPtr SimulatedWorld::CheckAvailability() {
+  auto op = std::make_shared<engine::AsyncOperation>();
+  if (_state == ARSessionState::None) {
+    _state = ARSessionState::CheckingAvailability;
+    _framesLeft = std::max(1, CurrentSimulatedDevice().checkFrames);
+    ++_checks;
+  }
+  if (_state == ARSessionState::CheckingAvailability) {
+    _pendingChecks.push_back(op);
+  } else {
+    op->progress = 1;
+    op->isDone = true;
+  }
+  return op;
+}
+
+void SimulatedWorld::Advance() {
+  const SimulatedDevice& device = CurrentSimulatedDevice();
+  Prune(_sessions);
+  const bool running = AnyEnabled(_sessions);
+
+  if (_state == ARSessionState::CheckingAvailability && --_framesLeft <= 0) {
+    switch (device.availability) {
+      case DeviceAvailability::Supported: _state = ARSessionState::Ready; break;
+      case DeviceAvailability::Unsupported: _state = ARSessionState::Unsupported; break;
+      case DeviceAvailability::NeedsInstall: _state = ARSessionState::NeedsInstall; break;
+    }
+    for (auto& op : std::exchange(_pendingChecks, {})) {
+      op->progress = 1;
+      op->isDone = true;
+    }
+  }
+  if (_state == ARSessionState::Installing && --_framesLeft <= 0) {
+    _installFailed = !device.installSucceeds;
+    _state = _installFailed ? ARSessionState::NeedsInstall : ARSessionState::Ready;
+  }
+
+  if (!running) {
+    if (_state == ARSessionState::SessionInitializing || _state == ARSessionState::SessionTracking)
+      _state = ARSessionState::Ready;
+    return;
+  }
+  switch (_state) {
+    case ARSessionState::None:  // a session switched on unasked checks first
+      CheckAvailability();
+      break;
+    case ARSessionState::NeedsInstall:
+      if (!_installFailed) {
+        _state = ARSessionState::Installing;
+        _framesLeft = std::max(1, device.installFrames);
+      }
+      break;
+    case ARSessionState::Ready:
+      _state = ARSessionState::SessionInitializing;
+      _framesLeft = std::max(1, device.initializeFrames);
+      break;
+    case ARSessionState::SessionInitializing:
+      if (--_framesLeft <= 0) {
+        _state = ARSessionState::SessionTracking;
+        _haveLastPosition = false;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void SimulatedWorld::ResetSession() {
+  ARPlanesChangedEventArgs args;
+  args.removed = std::exchange(_planes, {});
+  for (Surface& s : _surfaces) s = Surface{s.centre, s.size};
+  _travel = 0;
+  _haveLastPosition = false;
+  if (_state == ARSessionState::SessionTracking || _state == ARSessionState::SessionInitializing) {
+    _state = ARSessionState::SessionInitializing;
+    _framesLeft = std::max(1, CurrentSimulatedDevice().initializeFrames);
+  }
+  if (!args.removed.empty()) {
+    Prune(_planeManagers);
+    for (auto ref : std::vector(_planeManagers))
+      if (ARPlaneManager* m = ref.get()) m->planesChanged.Invoke(args);
+  }
+}
+
+/* TRACKING */
+
+Pose SimulatedWorld::ToWorld(const Pose& p) const {
+  for (const auto& ref : _origins)
+    if (ARSessionOrigin* o = ref.get(); o && o->isActiveAndEnabled())
+      return {o->object().TransformPoint(p.position), o->object().rotation() * p.rotation};
+  return p;
+}
+
+engine::Camera* SimulatedWorld::arCamera() const {
+  for (const auto& ref : _origins)
+    if (ARSessionOrigin* o = ref.get(); o && o->isActiveAndEnabled() && o->camera) return o->camera.get();
+  return nullptr;
+}
+
+void SimulatedWorld::Track() {
+  Prune(_origins);
+  for (const auto& ref : std::vector(_origins)) {
+    ARSessionOrigin* o = ref.get();
+    engine::Camera* cam = o && o->isActiveAndEnabled() ? o->camera.get() : nullptr;
+    if (!cam) continue;
+    SceneObject& eye = cam->object();
+    if (eye.parent() == &o->object()) {
+      eye.SetLocalPosition(_device.position);
+      eye.SetLocalRotation(_device.rotation);
+    } else {
+      eye.SetPosition(o->object().TransformPoint(_device.position));
+      eye.SetRotation(o->object().rotation() * _device.rotation);
+    }
+  }
+
+  if (_haveLastPosition) _travel += (_device.position - _lastTrackedPosition).Length();
+  _lastTrackedPosition = _device.position;
+  _haveLastPosition = true;
+  Prune(_planeManagers);
+  if (AnyEnabled(_planeManagers)) DetectPlanes();
+
+  Prune(_cameraManagers);
+  const ARCameraFrameEventArgs args{_runtime.time().unscaledTime, _runtime.time().frameCount};
+  for (const auto& ref : std::vector(_cameraManagers))
+    if (ARCameraManager* m = ref.get(); m && m->isActiveAndEnabled() && _state == ARSessionState::SessionTracking)
+      m->RaiseFrame(args);
+}
+
+void SimulatedWorld::DetectPlanes() {
+  const SimulatedDevice& device = CurrentSimulatedDevice();
+  const float tanY = std::tan(device.cameraFieldOfView * 0.5f * engine::kDeg2Rad);
+  const float tanX = tanY * static_cast<float>(std::max(1, device.cameraWidth)) /
+                     static_cast<float>(std::max(1, device.cameraHeight));
+  std::vector<bool> grew(_surfaces.size(), false);
+  // A coarse grid of sight lines across the camera's view.
+  for (int i = -2; i <= 2; ++i)
+    for (int j = -2; j <= 2; ++j) {
+      const Vec3 dir = (_device.rotation * Vec3{tanX * i / 2.0f, tanY * j / 2.0f, 1}).Normalized();
+      if (dir.y >= -1e-4f) continue;  // surfaces face up; this line never comes down to one
+      for (std::size_t k = 0; k < _surfaces.size(); ++k) {
+        Surface& s = _surfaces[k];
+        const float t = (s.centre.y - _device.position.y) / dir.y;
+        if (t <= 0 || t > kSightRange) continue;
+        const Vec3 p = _device.position + dir * t - s.centre;
+        const float hx = s.size.x / 2, hz = s.size.y / 2;
+        if (std::fabs(p.x) > hx || std::fabs(p.z) > hz) continue;
+        const Vec2 lo{std::max(-hx, p.x - kSeenMargin), std::max(-hz, p.z - kSeenMargin)};
+        const Vec2 hi{std::min(hx, p.x + kSeenMargin), std::min(hz, p.z + kSeenMargin)};
+        if (!s.observed) {
+          s.observed = true;
+          s.seenMin = lo;
+          s.seenMax = hi;
+          grew[k] = true;
+        } else if (lo.x < s.seenMin.x || lo.y < s.seenMin.y || hi.x > s.seenMax.x || hi.y > s.seenMax.y) {
+          s.seenMin = {std::min(s.seenMin.x, lo.x), std::min(s.seenMin.y, lo.y)};
+          s.seenMax = {std::max(s.seenMax.x, hi.x), std::max(s.seenMax.y, hi.y)};
+          grew[k] = true;
+        }
+      }
+    }
+
+  std::vector<TrackableId> added, updated;
+  if (_travel >= device.planeDetectionDistance)
+    for (std::size_t k = 0; k < _surfaces.size(); ++k) {
+      Surface& s = _surfaces[k];
+      if (!s.observed) continue;
+      if (s.id == 0) {
+        s.id = NewTrackableId();
+        added.push_back(s.id);
+      } else if (grew[k]) {
+        updated.push_back(s.id);
+      }
+    }
+  if (added.empty() && updated.empty()) return;
+  RebuildPlanes();
+  ARPlanesChangedEventArgs args;
+  for (const ARPlane& p : _planes) {
+    if (std::find(added.begin(), added.end(), p.trackableId) != added.end()) args.added.push_back(p);
+    if (std::find(updated.begin(), updated.end(), p.trackableId) != updated.end()) args.updated.push_back(p);
+  }
+  for (const auto& ref : std::vector(_planeManagers))
+    if (ARPlaneManager* m = ref.get(); m && m->isActiveAndEnabled()) m->planesChanged.Invoke(args);
+}
+
+void SimulatedWorld::RebuildPlanes() {
+  _planes.clear();
+  for (const Surface& s : _surfaces) {
+    if (s.id == 0) continue;
+    const Vec2 mid = (s.seenMin + s.seenMax) * 0.5f;
+    ARPlane p;
+    p.trackableId = s.id;
+    p.pose = ToWorld({s.centre + Vec3{mid.x, 0, mid.y}, Quat::Identity()});
+    p.size = s.seenMax - s.seenMin;
+    _planes.push_back(p);
+  }
+}
+
+/* CAMERA */
+
+void SimulatedWorld::Draw(const Pose& view, float fieldOfView, engine::Texture& target) {
+  BuildRoom();
+  SceneObject* room = _room.get();
+  auto* eye = _eye->GetComponent<engine::Camera>();
+  // The room stands where the session origin puts session space.
+  const Pose origin = ToWorld({});
+  room->SetPosition(origin.position);
+  room->SetRotation(origin.rotation);
+  eye->object().SetLocalPosition(view.position);
+  eye->object().SetLocalRotation(view.rotation);
+  eye->fieldOfView = fieldOfView;
+  room->SetActive(true);
+  engine::Renderer::RenderCamera(_runtime, *eye, target);
+  room->SetActive(false);
+}
+
+bool SimulatedWorld::TryAcquireLatestCpuImage(XRCpuImage& image) {
+  if (_state != ARSessionState::SessionTracking) return false;
+  const SimulatedDevice& device = CurrentSimulatedDevice();
+  const int w = device.cameraWidth, h = device.cameraHeight;
+  if (w <= 0 || h <= 0) return false;
+  if (!_image || _imageVersion != _version || _imageWidth != w || _imageHeight != h ||
+      _imageFov != device.cameraFieldOfView) {
+    if (!_scratch || _scratch->width() != w || _scratch->height() != h)
+      _scratch = std::make_unique<engine::Texture>(w, h);
+    Draw(_device, device.cameraFieldOfView, *_scratch);
+    // The sensor reads out the top row first (see XRCpuImage.h).
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(w) * h * 4);
+    const std::size_t stride = static_cast<std::size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+      std::memcpy(pixels->data() + y * stride, _scratch->data() + (h - 1 - y) * stride, stride);
+    _image = std::move(pixels);
+    _imageVersion = _version;
+    _imageWidth = w;
+    _imageHeight = h;
+    _imageFov = device.cameraFieldOfView;
+    ++_imagesDrawn;
+  }
+  image = XRCpuImage(_image, w, h, _runtime.time().unscaledTime);
+  return true;
+}
+
+void SimulatedWorld::RenderBackground(const engine::Camera& camera, engine::Texture& target) {
+  const int w = camera.pixelWidth(), h = camera.pixelHeight();
+  if (w <= 0 || h <= 0) return;
+  if (target.width() != w || target.height() != h) target.Reformat(w, h, engine::TextureFormat::RGBA8);
+  Draw(_device, camera.fieldOfView, target);
+  target.Apply();
+}
+
+/* MANAGERS */
+
+void SimulatedWorld::Register(ARSession* s) { Add(_sessions, s); }
+void SimulatedWorld::Unregister(ARSession* s) { Remove(_sessions, s); }
+void SimulatedWorld::Register(ARSessionOrigin* o) { Add(_origins, o); }
+void SimulatedWorld::Unregister(ARSessionOrigin* o) { Remove(_origins, o); }
+void SimulatedWorld::Register(ARCameraManager* m) { Add(_cameraManagers, m); }
+void SimulatedWorld::Unregister(ARCameraManager* m) { Remove(_cameraManagers, m); }
+void SimulatedWorld::Register(ARPlaneManager* m) { Add(_planeManagers, m); }
+void SimulatedWorld::Unregister(ARPlaneManager* m) { Remove(_planeManagers, m); }
+
+}  // namespace platform::ar

@@ -1,0 +1,191 @@
+#pragma once
+// The simulated AR device and the room it stands in, one per runtime. It is
+// what the AR managers talk to: the session state machine, the device pose,
+// the planes found so far and the camera frames.
+//
+// The room: a floor (y = 0) of 8 x 8 metres with walls, the device at head
+// height, printed code cards hanging where a test or the simulator puts
+// them. Coordinates are session space, which is world space moved by the
+// session origin's pose (usually none). The device pose is driven from
+// outside: the app's keys, the simulator's script, a test.
+//
+// Each frame, in the runtime's device-update stage, while a session runs:
+//   the check, install and start-up advance by one frame;
+//   while tracking: the session origin's camera takes the device pose,
+//   surfaces in view are found as planes once the device has moved far
+//   enough, and every enabled camera manager gets one frame event.
+// Camera images are drawn by the engine's software renderer from the room,
+// only when something changed since the last drawing.
+//
+// The room's scene objects live in the persistent scene on their own layer,
+// inactive except while a picture is drawn, so no game camera or find sees
+// them. (A private runtime would be tidier, but a runtime makes itself the
+// current one when it is built.)
+//
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Runtime.h"
+#include "engine/render/Texture.h"
+#include "platform/ar/ArTypes.h"
+#include "platform/ar/XRCpuImage.h"
+
+namespace engine {
+class Camera;
+namespace detail {
+template <typename T>
+T& ServiceOf(Runtime&, Stage);
+}
+}  // namespace engine
+
+namespace platform::ar {
+
+class ARSession;
+class ARSessionOrigin;
+class ARCameraManager;
+class ARPlaneManager;
+
+// A detected plane, in world coordinates.
+struct ARPlane {
+  TrackableId trackableId = 0;
+  Pose pose;               // centre of the detected part; up is the plane's normal
+  engine::Vec2 size;       // of the detected part along the pose's x and z
+  TrackingState trackingState = TrackingState::Tracking;
+  bool Contains(engine::Vec3 worldPoint) const;  // over the detected part (its outline is this rectangle)
+};
+
+class SimulatedWorld {
+ public:
+  static SimulatedWorld& Of(engine::Runtime& runtime);  // made on first use
+  static SimulatedWorld& Current();                    // Of(Runtime::Current())
+
+  SimulatedWorld(const SimulatedWorld&) = delete;
+  SimulatedWorld& operator=(const SimulatedWorld&) = delete;
+  ~SimulatedWorld();
+
+  /* DEVICE (session space) */
+  void SetDevicePose(engine::Vec3 position, engine::Quat rotation);
+  // Moves by delta along the device's own axes (x right, y up, z forward),
+  // then turns: yaw about the world's up, pitch about the device's right.
+  void Move(engine::Vec3 delta, float yawDegrees = 0, float pitchDegrees = 0);
+  const Pose& devicePose() const { return _device; }
+  static constexpr engine::Vec3 kStartPosition{0, 1.4f, 0};
+  static constexpr float kStartPitch = 20;  // degrees looking down
+
+  /* ROOM */
+  // Hangs a printed card (code, margin, caption) whose front faces the pose's
+  // -z, upright along its +y: a card turned like the device, in front of it,
+  // is seen upright. width in metres. Returns the card's id, or 0 when the
+  // text does not fit in a QR code.
+  int ShowCard(std::string text, const Pose& pose, float width = 0.2f, std::string caption = {});
+  // The same card held distance metres in front of the device, facing it.
+  int ShowCardInFront(std::string text, float distance = 0.5f, float width = 0.2f, std::string caption = {});
+  bool HideCard(int id);  // false for an unknown id
+  void HideAllCards();
+  int cardCount() const { return static_cast<int>(_cards.size()); }
+  // A horizontal surface (a table top) besides the floor: centre, size in x and z.
+  void AddSurface(engine::Vec3 centre, engine::Vec2 size);
+
+  /* SESSION */
+  ARSessionState state() const { return _state; }
+  engine::AsyncOperationPtr CheckAvailability();  // finishes at once unless the state is None or CheckingAvailability
+  void ResetSession();                            // planes forgotten; a running session starts tracking again
+  int availabilityChecks() const { return _checks; }  // checks started in this runtime
+
+  /* TRACKING */
+  const std::vector<ARPlane>& planes() const { return _planes; }  // detected, world coordinates
+  Pose ToWorld(const Pose& session) const;                        // through the session origin
+  engine::Camera* arCamera() const;                               // the enabled session origin's camera
+
+  /* CAMERA */
+  // The newest camera frame; false when not tracking.
+  bool TryAcquireLatestCpuImage(XRCpuImage& image);
+  // Draws the room as a camera at the device pose with this camera's field
+  // of view sees it, into target (kept at the camera's pixel size).
+  void RenderBackground(const engine::Camera& camera, engine::Texture& target);
+  std::uint64_t version() const { return _version; }  // grows whenever what the camera sees changes
+  int imagesDrawn() const { return _imagesDrawn; }
+
+  /* MANAGERS (called by the components as they are enabled and disabled) */
+  void Register(ARSession* s);
+  void Unregister(ARSession* s);
+  void Register(ARSessionOrigin* o);
+  void Unregister(ARSessionOrigin* o);
+  void Register(ARCameraManager* m);
+  void Unregister(ARCameraManager* m);
+  void Register(ARPlaneManager* m);
+  void Unregister(ARPlaneManager* m);
+  TrackableId NewTrackableId() { return ++_lastId; }
+
+  static constexpr int kRoomLayer = 30;  // the room's objects; no game object should use it
+
+ private:
+  template <typename T>
+  friend T& engine::detail::ServiceOf(engine::Runtime&, engine::Stage);
+  explicit SimulatedWorld(engine::Runtime& runtime);
+  void RunStage();
+
+  struct Card {
+    int id;
+    std::string text;
+    Pose pose;
+    float width;
+    engine::Ref<engine::SceneObject> object;
+    engine::TexturePtr texture;
+  };
+  struct Surface {
+    engine::Vec3 centre;
+    engine::Vec2 size;
+    bool observed = false;
+    engine::Vec2 seenMin, seenMax;  // of the points seen, relative to the centre (x, z)
+    TrackableId id = 0;             // 0 until detected
+  };
+
+  void Advance();    // the state machine, one frame
+  void Track();      // one tracking frame
+  void DetectPlanes();
+  void RebuildPlanes();
+  void BuildRoom();
+  void Draw(const Pose& view, float fieldOfView, engine::Texture& target);
+  void Changed() { ++_version; }
+
+  engine::Runtime& _runtime;
+  ARSessionState _state = ARSessionState::None;
+  int _framesLeft = 0;
+  bool _installFailed = false;
+  int _checks = 0;
+  std::vector<engine::AsyncOperationPtr> _pendingChecks;
+
+  Pose _device;
+  engine::Vec3 _lastTrackedPosition;
+  bool _haveLastPosition = false;
+  float _travel = 0;  // metres moved while tracking since the last reset
+
+  std::vector<Card> _cards;
+  int _lastCardId = 0;
+  std::vector<Surface> _surfaces;
+  std::vector<ARPlane> _planes;
+  TrackableId _lastId = 0;
+
+  engine::Ref<engine::SceneObject> _room, _eye;
+  std::uint64_t _version = 1;
+  int _imagesDrawn = 0;
+  std::shared_ptr<const std::vector<std::uint8_t>> _image;  // the last camera image, rows top first
+  std::uint64_t _imageVersion = 0;
+  int _imageWidth = 0, _imageHeight = 0;
+  float _imageFov = 0;
+  std::unique_ptr<engine::Texture> _scratch;
+
+  std::vector<engine::Ref<ARSession>> _sessions;
+  std::vector<engine::Ref<ARSessionOrigin>> _origins;
+  std::vector<engine::Ref<ARCameraManager>> _cameraManagers;
+  std::vector<engine::Ref<ARPlaneManager>> _planeManagers;
+};
+
+}  // namespace platform::ar

@@ -1,0 +1,91 @@
+#include "platform/ar/XRCpuImage.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace platform::ar {
+
+XRCpuImage::XRCpuImage(std::shared_ptr<const std::vector<std::uint8_t>> rgbaTopFirst, int width, int height,
+                       double timestamp)
+    : _pixels(std::move(rgbaTopFirst)), _width(width), _height(height), _timestamp(timestamp) {
+  if (_pixels && (width <= 0 || height <= 0 || _pixels->size() < static_cast<std::size_t>(width) * height * 4))
+    throw std::invalid_argument("CPU image: pixel store smaller than its size");
+}
+
+XRCpuImage::XRCpuImage(XRCpuImage&& o) noexcept
+    : _pixels(std::move(o._pixels)), _width(o._width), _height(o._height), _timestamp(o._timestamp) {
+  o.Dispose();
+}
+
+XRCpuImage& XRCpuImage::operator=(XRCpuImage&& o) noexcept {
+  if (this != &o) {
+    _pixels = std::move(o._pixels);
+    _width = o._width;
+    _height = o._height;
+    _timestamp = o._timestamp;
+    o.Dispose();
+  }
+  return *this;
+}
+
+void XRCpuImage::Dispose() {
+  _pixels.reset();
+  _width = _height = 0;
+}
+
+std::size_t XRCpuImage::GetConvertedDataSize(const ConversionParams& p) const {
+  const RectInt& r = p.inputRect;
+  if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 || r.x + r.width > _width || r.y + r.height > _height)
+    throw std::invalid_argument("CPU image conversion: input rectangle outside the image");
+  if (p.outputDimensions.x <= 0 || p.outputDimensions.y <= 0 || p.outputDimensions.x > r.width ||
+      p.outputDimensions.y > r.height)
+    throw std::invalid_argument("CPU image conversion: output size must be 1 to the input rectangle's");
+  const std::size_t channels = p.outputFormat == Format::RGBA32 ? 4 : 3;
+  return static_cast<std::size_t>(p.outputDimensions.x) * p.outputDimensions.y * channels;
+}
+
+void XRCpuImage::Convert(const ConversionParams& p, std::uint8_t* destination, std::size_t bytes) const {
+  if (!_pixels) throw std::logic_error("CPU image conversion: the image has been disposed");
+  const std::size_t needed = GetConvertedDataSize(p);
+  if (!destination || bytes < needed)
+    throw std::invalid_argument("CPU image conversion: buffer of " + std::to_string(bytes) + " bytes, needs " +
+                                std::to_string(needed));
+  const RectInt& r = p.inputRect;
+  const int ow = p.outputDimensions.x, oh = p.outputDimensions.y;
+  const int channels = p.outputFormat == Format::RGBA32 ? 4 : 3;
+  const bool mirrorX = (static_cast<std::uint32_t>(p.transformation) & 1u) != 0;
+  const bool mirrorY = (static_cast<std::uint32_t>(p.transformation) & 2u) != 0;
+
+  // Each output pixel averages the block of input pixels it covers.
+  std::vector<int> x0(ow), x1(ow);
+  for (int i = 0; i < ow; ++i) {
+    x0[i] = r.x + static_cast<int>(static_cast<long long>(i) * r.width / ow);
+    x1[i] = std::max(x0[i] + 1, r.x + static_cast<int>(static_cast<long long>(i + 1) * r.width / ow));
+  }
+  const std::uint8_t* src = _pixels->data();
+  const std::size_t stride = static_cast<std::size_t>(_width) * 4;
+  for (int oy = 0; oy < oh; ++oy) {
+    const int y0 = r.y + static_cast<int>(static_cast<long long>(oy) * r.height / oh);
+    const int y1 = std::max(y0 + 1, r.y + static_cast<int>(static_cast<long long>(oy + 1) * r.height / oh));
+    const int outRow = mirrorY ? oh - 1 - oy : oy;
+    std::uint8_t* out = destination + static_cast<std::size_t>(outRow) * ow * channels;
+    for (int ox = 0; ox < ow; ++ox) {
+      unsigned sum[4] = {0, 0, 0, 0};
+      for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* s = src + y * stride + static_cast<std::size_t>(x0[ox]) * 4;
+        for (int x = x0[ox]; x < x1[ox]; ++x, s += 4) {
+          sum[0] += s[0];
+          sum[1] += s[1];
+          sum[2] += s[2];
+          sum[3] += s[3];
+        }
+      }
+      const unsigned n = static_cast<unsigned>((y1 - y0) * (x1[ox] - x0[ox]));
+      std::uint8_t* d = out + static_cast<std::size_t>(mirrorX ? ow - 1 - ox : ox) * channels;
+      for (int c = 0; c < channels; ++c) d[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+    }
+  }
+}
+
+}  // namespace platform::ar
