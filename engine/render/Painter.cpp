@@ -48,6 +48,12 @@ inline Column Sample(double s, int size, Filter filter) {
 
 template <int Channels>
 void BlendLine(std::uint8_t* d, const std::uint32_t* line, int n) {
+  if constexpr (Channels == 4) {
+    if (OpaqueRun(d, n)) {
+      CompositeOpaqueRow<RowSource::Premultiplied, false>(d, reinterpret_cast<const std::uint8_t*>(line), n, {});
+      return;
+    }
+  }
   for (int i = 0; i < n; ++i, d += Channels) Blend<Channels>(d, line[i]);
 }
 
@@ -71,6 +77,11 @@ void CopyRow(std::uint8_t* d, const std::uint8_t* s, int n, const Tint& t) {
 
 template <bool Tinted>
 void CopyRowAny(std::uint8_t* d, int dc, const std::uint8_t* s, int sc, int n, const Tint& t) {
+  if (dc == 4 && (sc == 3 && !Tinted ? false : OpaqueRun(d, n))) {  // RGB8 untinted is a plain copy below
+    sc == 4 ? CompositeOpaqueRow<RowSource::Straight, Tinted>(d, s, n, t)
+            : CompositeOpaqueRow<RowSource::Rgb, Tinted>(d, s, n, t);
+    return;
+  }
   if (sc == 4)
     dc == 4 ? CopyRow<4, 4, Tinted>(d, s, n, t) : CopyRow<4, 3, Tinted>(d, s, n, t);
   else

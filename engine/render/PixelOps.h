@@ -111,6 +111,71 @@ inline void Blend(std::uint8_t* d, std::uint32_t p) {
   }
 }
 
+// Rows composited two pixels at a time with GCC vector extensions (SSE2 or
+// NEON underneath), for the common case of an opaque RGBA8 target.
+enum class RowSource { Straight, Premultiplied, Rgb };  // RGBA8 straight, packed premultiplied, RGB8
+
+using U8x8 = std::uint8_t __attribute__((vector_size(8)));
+using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+
+inline U16x8 Div255(U16x8 x) {  // each lane ≤ 65025
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+// Source-over of n source pixels onto d (RGBA8, every pixel opaque), each
+// source pixel premultiplied and then scaled by tint (factors 0..256).
+template <RowSource Kind, bool Tinted>
+inline void CompositeOpaqueRow(std::uint8_t* d, const std::uint8_t* s, int n, const Tint& tint) {
+  const auto r = static_cast<std::uint16_t>(tint.r), g = static_cast<std::uint16_t>(tint.g),
+             b = static_cast<std::uint16_t>(tint.b), a = static_cast<std::uint16_t>(tint.a);
+  const U16x8 t = {r, g, b, a, r, g, b, a};
+  const U16x8 alphaLanes = {3, 3, 3, 3, 7, 7, 7, 7};
+  const U16x8 alphaOnly = {0, 0, 0, 0xFFFF, 0, 0, 0, 0xFFFF};
+  const U16x8 opaqueAlpha = {0, 0, 0, 255, 0, 0, 0, 255};
+  constexpr int kStep = Kind == RowSource::Rgb ? 3 : 4;
+  int i = 0;
+  for (; i + 2 <= n; i += 2, d += 8, s += 2 * kStep) {
+    U8x8 raw;
+    if constexpr (Kind == RowSource::Rgb) {
+      raw = U8x8{s[0], s[1], s[2], 255, s[3], s[4], s[5], 255};
+    } else {
+      std::memcpy(&raw, s, 8);
+    }
+    U16x8 p = __builtin_convertvector(raw, U16x8);
+    if constexpr (Kind == RowSource::Straight) {  // colour × alpha / 255, alpha itself kept
+      const U16x8 alpha = __builtin_shuffle(p, alphaLanes);
+      p = (Div255(p * alpha) & ~alphaOnly) | (p & alphaOnly);
+    }
+    if constexpr (Tinted) p = (p * t) >> 8;
+    U8x8 below;
+    std::memcpy(&below, d, 8);
+    const U16x8 inv = 255 - __builtin_shuffle(p, alphaLanes);
+    const U16x8 out = p + Div255(__builtin_convertvector(below, U16x8) * inv);
+    const U8x8 bytes = __builtin_convertvector(out | opaqueAlpha, U8x8);
+    std::memcpy(d, &bytes, 8);
+  }
+  for (; i < n; ++i, d += 4, s += kStep) {
+    std::uint32_t p;
+    if constexpr (Kind == RowSource::Rgb) {
+      p = Pack(s[0], s[1], s[2], 255);
+    } else if constexpr (Kind == RowSource::Straight) {
+      p = Premultiply(s[0], s[1], s[2], s[3]);
+    } else {
+      std::memcpy(&p, s, 4);
+    }
+    if constexpr (Tinted) p = Apply(p, tint);
+    Blend<4>(d, p);
+  }
+}
+
+// True when every pixel of the RGBA8 run is opaque.
+inline bool OpaqueRun(const std::uint8_t* d, int n) {
+  std::uint8_t all = 255;
+  for (int i = 0; i < n; ++i) all &= d[4 * i + 3];
+  return all == 255;
+}
+
 inline std::uint32_t ReadTexel(const std::uint8_t* s, int channels) {
   return channels == 4 ? Premultiply(s[0], s[1], s[2], s[3]) : Pack(s[0], s[1], s[2], 255);
 }

@@ -50,12 +50,29 @@ void TextureCache::DrawScaled(Painter& painter, Rect dst, const TexturePtr& src,
     Scaled s{src, key, ~0ull, w, h, fx, fy, dst.width, dst.height, uv, Texture(w, h, src->format()), 0};
     it = _scaled.insert(_scaled.end(), std::move(s));
   }
-  if (it->version != src->version() || it->picture.format() != src->format()) {
-    it->picture.Reformat(w, h, src->format());  // cleared: transparent (or black for RGB8, all covered)
-    Painter(it->picture).DrawTexture({fx, fy, dst.width, dst.height}, *src, Color::White(), uv);
-    it->version = src->version();
-  }
   it->used = _frame;
+  if (it->version != src->version()) {
+    // A picture that changed in two frames running (a camera image, a video)
+    // would be copied every frame for nothing: draw it directly until it rests.
+    it->live = it->rebuilt >= _frame - 1;
+    it->rebuilt = _frame;
+    it->version = src->version();
+    if (it->live) {
+      it->picture.Resize(0, 0);
+    } else {
+      it->picture.Reformat(w, h, src->format());  // cleared: transparent (or black for RGB8, all covered)
+      Painter(it->picture).DrawTexture({fx, fy, dst.width, dst.height}, *src, Color::White(), uv);
+    }
+  } else if (it->live && it->rebuilt < _frame - 1) {  // at rest again: copy it once more
+    it->live = false;
+    it->version = ~0ull;
+    DrawScaled(painter, dst, src, tint, uv);
+    return;
+  }
+  if (it->live) {
+    painter.DrawTexture(dst, *src, tint, uv);
+    return;
+  }
   painter.DrawTexture({static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w), static_cast<float>(h)},
                       it->picture, tint);
 }

@@ -44,6 +44,8 @@ class TextureCache {
     Rect uv;
     Texture picture{0, 0};
     long long used;
+    long long rebuilt = -10;  // frame of the last rebuild
+    bool live = false;        // changes every frame: drawn directly, no copy kept
   };
   std::vector<Premul> _premul;
   std::vector<Scaled> _scaled;

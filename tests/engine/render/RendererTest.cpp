@@ -5,6 +5,7 @@
 #include "engine/physics/Camera.h"
 #include "engine/render/BoxRenderer.h"
 #include "engine/render/ImageCodec.h"
+#include "engine/render/Painter.h"
 #include "engine/render/QuadRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
@@ -284,4 +285,48 @@ TEST_F(RenderFixture, CamerasWithATargetTextureDrawIntoIt) {
   EXPECT_EQ(feed.targetTexture->GetPixel(10, 5), kRed);
   EXPECT_EQ(feed.targetTexture->GetPixel(1, 1), kYellow);
   EXPECT_GE(feed.targetTexture->version(), 1u);
+}
+
+TEST_F(RenderFixture, PicturesShowTheirLastApplyAndMatchADirectBlit) {
+  auto& c = MakeCanvas();
+  auto sprite = std::make_shared<Texture>(Quadrants());
+  auto& image = Element<ui::Image>(c, "Icon", {10.3f, 20.6f, 50, 70});  // scaled, off the pixel grid
+  image.sprite = sprite;
+  image.color = {1, 1, 1, 0.8f};
+  auto& quad = Quad("Card", {0, 3, 5}, {2, 2}, kWhite);
+  quad.texture = sprite;
+
+  Texture expected(100, 200);
+  Painter(expected).Clear(kSky);
+  Painter(expected).DrawTexture({10.3f, 20.6f, 50, 70}, *sprite, {1, 1, 1, 0.8f});
+  for (int frame = 0; frame < 2; ++frame) {  // the second frame draws from the cache
+    const Texture& screen = Frame();
+    for (int y = 15; y < 95; y += 3)
+      for (int x = 5; x < 65; x += 3) ASSERT_TRUE(Near(screen.GetPixel(x, y), expected.GetPixel(x, y), 2.5f / 255)) << x << "," << y;
+  }
+
+  sprite->Fill(kYellow);  // not applied yet: the renderer still shows the old picture
+  EXPECT_FALSE(Near(Frame().GetPixel(35, 55), {0.8f, 0.8f, 0.2f, 1}, 0.02f));
+  sprite->Apply();
+  const Texture& screen = Frame();
+  EXPECT_TRUE(Near(screen.GetPixel(35, 55), {0.8f, 0.8f, 0.2f, 1}, 2.5f / 255));  // 0.8 yellow over the sky
+  EXPECT_TRUE(Near(screen.GetPixel(50, 160), kYellow));                      // the quad too
+
+  // A picture that changes every frame (a video) and then rests shows its current state throughout.
+  const Color frames[] = {kRed, kGreen, kWhite, kRed, kRed, kRed, kRed};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    if (i < 4) {
+      sprite->Fill(frames[i]);
+      sprite->Apply();
+    }
+    const Color c = frames[i];
+    EXPECT_TRUE(Near(Frame().GetPixel(35, 55), {c.r * 0.8f, c.g * 0.8f, c.b * 0.8f + 0.2f, 1}, 2.5f / 255));
+  }
+
+  image.sprite = std::make_shared<Texture>(2, 2);  // the old one freed, a new one maybe at its address
+  quad.texture.reset();
+  sprite.reset();
+  image.sprite->Fill(kGreen);
+  EXPECT_TRUE(Near(Frame().GetPixel(35, 55), {0, 0.8f, 0.2f, 1}, 2.5f / 255));
 }
