@@ -145,6 +145,11 @@ void AudioSource::OnEnable() {
   System().QueueStart(this);
 }
 
+void AudioSource::Start() {
+  // Enabled during this frame's UI pass, after the audio system's own pass.
+  if (_pendingPlay) Play();
+}
+
 void AudioSource::OnDisable() {
   _pendingPlay = false;
   if (!hasSounds()) return;

@@ -55,6 +55,7 @@ class AudioSource : public Component {
  protected:
   /* LIFECYCLE */
   void OnEnable() override;
+  void Start() override;  // the first activation plays here, in the Start stage itself
   void OnDisable() override;
 
  private:

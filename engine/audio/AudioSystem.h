@@ -12,8 +12,10 @@
 //
 // It runs in the runtime's UiEvents stage, just before the pending Starts:
 // a play-on-enable source enabled since the last pass starts there, with the
-// clip chosen by whatever OnEnable ran in between. All time is the runtime's
-// unscaled clock, so a headless run hears the same thing every time.
+// clip chosen by whatever OnEnable ran in between. (One enabled for the first
+// time later in the same UI pass starts in its own Start, in the same frame;
+// one re-enabled there starts in the next frame's pass.) All time is the
+// runtime's unscaled clock, so a headless run hears the same thing every time.
 //
 // One per runtime, made on first use, gone with the runtime. Main thread only.
 

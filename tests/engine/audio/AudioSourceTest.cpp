@@ -229,6 +229,32 @@ TEST(AudioSource, PlayOnEnableStartsAtTheNextStartStageWithTheClipChosenInOnEnab
   EXPECT_TRUE(source.isPlaying());
 }
 
+TEST(AudioSource, PlayOnEnableFromTheUiPassStartsInThatFramesStartStage) {
+  // A button click shows a screen during the UI pass, after the audio
+  // system's own pass of that frame.
+  Runtime rt;
+  auto recorder = std::make_shared<RecorderOutput>();
+  AudioSystem::Of(rt).SetOutput(recorder);
+  auto& screen = rt.CreateObject("Screen");
+  screen.SetActive(false);
+  auto& source = screen.AddComponent<AudioSource>();
+  source.playOnAwake = true;
+  source.clip = Clip("Ocean3", 30.0);
+  auto& probe = screen.AddComponent<StartProbe>();
+  probe.source = &source;
+  bool clicked = false;
+  rt.AddStageHook(Stage::UiEvents, [&] {
+    if (!clicked) screen.SetActive(true);
+    clicked = true;
+  });
+  rt.Step(kFrame);
+  ASSERT_EQ(recorder->ClipNames(), std::vector<std::string>{"Ocean3"});
+  EXPECT_EQ(recorder->played()[0].startTime, rt.time().unscaledTime) << "not a frame late";
+  EXPECT_TRUE(probe.playingAtStart);
+  rt.Step(kFrame);
+  EXPECT_EQ(recorder->played().size(), 1u) << "and only once";
+}
+
 TEST(AudioSource, LoopsOnUnscaledTimeAndALoopSwitchedOffFinishesItsPass) {
   AudioScene s;
   s.rt.SetTimeScale(0);  // a paused game still hears its music
