@@ -27,6 +27,13 @@ namespace {
 constexpr float kTopBar = 200;
 constexpr float kBottomBar = 230;
 
+// A picture in its own colours, or the plain colour when it is missing.
+engine::ui::Image& AddPicture(SceneObject& o, engine::Color plain, std::string_view name, bool raycastTarget = false) {
+  auto sprite = Sprite(name);
+  const engine::Color color = sprite ? Palette::White : plain;
+  return AddImage(o, color, std::move(sprite), raycastTarget);
+}
+
 SceneObject& Title(engine::Runtime& rt, SceneObject& page, const std::string& term, float y) {
   auto& o = Node(rt, "Title", page, {0.5f, 1}, {0, y}, {980, 140});
   AddTerm(o, term, 72, Palette::White, TextAnchor::MiddleCenter, true);
@@ -61,15 +68,16 @@ void BuildLanguageSelection(engine::Runtime& rt, SceneObject& canvas) {
 }
 
 void BuildOnboardingPanel(engine::Runtime& rt, SceneObject& page) {
-  auto& panel = Node(rt, "OnBoardingPanel", page, {0.5f, 0.5f}, {0, -40}, {900, 900});
-  AddImage(panel, Palette::Foam, Sprite("Panel"), true);
+  // Kept above the main screen's hint so the hint does not show under it.
+  auto& panel = Node(rt, "OnBoardingPanel", page, {0.5f, 0.5f}, {0, 60}, {900, 900});
+  AddPicture(panel, Palette::Foam, "Panel", true);
   auto& text = Node(rt, "OnBoardingText", panel, {0.5f, 1}, {0, -250}, {780, 380});
   AddTerm(text, "ONBOARDING_TEXT", 48, Palette::Ink);
   auto& toggleRow = Node(rt, "DontShowToggle", panel, {0.5f, 0}, {0, 330}, {780, 110});
   auto& box = Node(rt, "Box", toggleRow, {0, 0.5f}, {55, 0}, {90, 90});
   AddImage(box, Palette::White, nullptr, true);
   auto& check = Node(rt, "Checkmark", box, {0.5f, 0.5f}, {0, 0}, {60, 60});
-  auto& checkImage = AddImage(check, Palette::Kelp, Sprite("Check"));
+  auto& checkImage = AddPicture(check, Palette::Kelp, "Check");
   auto& label = Node(rt, "Label", toggleRow, {0, 0.5f}, {470, 0}, {640, 110});
   AddTerm(label, "ONBOARDING_DONT_SHOW", 40, Palette::Ink, TextAnchor::MiddleLeft);
   auto& toggle = toggleRow.AddComponent<engine::ui::Toggle>();
@@ -87,15 +95,16 @@ void BuildOnboardingPanel(engine::Runtime& rt, SceneObject& page) {
 }
 
 void BuildTimerWidget(engine::Runtime& rt, SceneObject& page) {
-  // Rests mostly off the right edge; its tab slides it in.
-  auto& widget = Node(rt, "TimerWidget", page, {0.5f, 1}, {706.3f, -330}, {420, 190});
-  AddImage(widget, Palette::DeepSea, Sprite("TimerPanel"), true);
+  // Rests mostly off the right edge; its tab slides it in, below the title.
+  // Shown, only the left half is on screen, so the texts sit there.
+  auto& widget = Node(rt, "TimerWidget", page, {0.5f, 1}, {706.3f, -460}, {420, 190});
+  AddPicture(widget, Palette::DeepSea, "TimerPanel", true);
   auto& tab = MakeButton(rt, "TimerToggle", widget, {0, 0.5f}, {-45, 0}, {90, 190},
                          {.plate = Palette::Sun, .icon = Sprite("Clock"), .label = ""});
-  auto& score = Node(rt, "TimerScore", widget, {0.5f, 1}, {20, -50}, {340, 80});
+  auto& score = Node(rt, "TimerScore", widget, {0.5f, 1}, {-105, -50}, {200, 80});
   auto& scoreText = AddText(score, "0", 52, Palette::Sun, TextAnchor::MiddleCenter, true);
-  auto& time = Node(rt, "TimerTime", widget, {0.5f, 0}, {20, 50}, {340, 80});
-  auto& timeText = AddText(time, "00:00:00", 46, Palette::White, TextAnchor::MiddleCenter, true);
+  auto& time = Node(rt, "TimerTime", widget, {0.5f, 0}, {-105, 50}, {200, 80});
+  auto& timeText = AddText(time, "00:00:00", 38, Palette::White, TextAnchor::MiddleCenter, true);
   auto& timer = widget.AddComponent<Timer>();
   timer.totalScoreTXT = &scoreText;
   timer.timerTXT = &timeText;
@@ -145,7 +154,7 @@ void BuildScore(engine::Runtime& rt, SceneObject& canvas) {
   auto& page = MakePage(rt, "ScoreScreen", canvas, Sprite("Background"));
   auto& title = Title(rt, page, "SCORE_TITLE_NO_GAME", -kTopBar - 90);
   auto& card = Node(rt, "ScoreCard", page, {0.5f, 0.5f}, {0, -20}, {920, 900});
-  AddImage(card, Palette::Foam, Sprite("Panel"));
+  AddPicture(card, Palette::Foam, "Panel");
   auto& score = ScoreRow(rt, card, "ScoreRow", "SCORE_LABEL", -50);
   auto& time = ScoreRow(rt, card, "TimeRow", "TIME_LABEL", -260);
   auto& collected = ScoreRow(rt, card, "CollectedRow", "COLLECTED_LABEL", -470);
@@ -155,7 +164,7 @@ void BuildScore(engine::Runtime& rt, SceneObject& canvas) {
 
   // The send-score panel: its form arrives with the leaderboard.
   auto& popup = Node(rt, "SendScorePopUp", page, {0.5f, 0.5f}, {0, 0}, {900, 700});
-  AddImage(popup, Palette::Foam, Sprite("Panel"), true);
+  AddPicture(popup, Palette::Foam, "Panel", true);
   auto& info = Node(rt, "Info", popup, {0.5f, 1}, {0, -220}, {780, 300});
   AddTerm(info, "SEND_SCORE_INFO", 52, Palette::Ink);
   auto& close = MakeButton(rt, "ClosePopUp", popup, {0.5f, 0}, {0, 130}, {460, 140},
@@ -183,7 +192,7 @@ void BuildScore(engine::Runtime& rt, SceneObject& canvas) {
 
 void AddTopBar(engine::Runtime& rt, SceneObject& page) {
   auto& bar = Node(rt, "TopBar", page, {0.5f, 1}, {0, -kTopBar / 2}, {1080, kTopBar});
-  AddImage(bar, Palette::DeepSea, Sprite("TopBar"), true);
+  AddPicture(bar, Palette::DeepSea, "TopBar", true);
   auto& back = MakeButton(rt, "BackButton", bar, {0, 0.5f}, {110, 0}, {150, 150},
                           {.plate = Palette::Sun, .icon = Sprite("IconBack"), .label = ""});
   auto& info = MakeButton(rt, "InfoButton", bar, {1, 0.5f}, {-270, 0}, {150, 150},
@@ -205,10 +214,11 @@ void AddTopBar(engine::Runtime& rt, SceneObject& page) {
 
 void AddBottomBar(engine::Runtime& rt, SceneObject& page) {
   auto& bar = Node(rt, "BottomBar", page, {0.5f, 0}, {0, kBottomBar / 2}, {1080, kBottomBar});
-  AddImage(bar, Palette::DeepSea, Sprite("BottomBar"), true);
+  AddPicture(bar, Palette::DeepSea, "BottomBar", true);
+  // Labels sit under the icons on one line: "Moje zwierzęta" fits at 32.
   auto make = [&](const char* name, float x, const char* term, const char* icon, engine::Color plate) {
     return &MakeButton(rt, name, bar, {0.5f, 0.5f}, {x, 0}, {320, 190},
-                       {.plate = plate, .icon = Sprite(icon), .label = term, .fontSize = 36});
+                       {.plate = plate, .icon = Sprite(icon), .label = term, .fontSize = 32});
   };
   auto* score = make("ScoreButton", -350, "BAR_SCORE", "IconScore", Palette::Sun);
   auto* scan = make("ScanButton", 0, "BAR_SCAN", "IconScan", Palette::Coral);

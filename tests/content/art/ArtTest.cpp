@@ -39,12 +39,13 @@ const std::vector<Picture>& Pictures() {
   return pictures;
 }
 
-// The picture names the scene builders use: every Sprite("...") call, and
-// every "Icon..." literal (icons reach Sprite through small helpers).
+// The picture names the scene builders use: every Sprite("...") and
+// AddPicture(..., "...") call, and every "Icon..." literal (icons reach
+// Sprite through small helpers).
 std::set<std::string> SpriteNamesInScenes() {
   namespace fs = std::filesystem;
   const fs::path scenes = fs::path(__FILE__).parent_path() / "../../../content/scenes";
-  const std::regex call(R"re(Sprite\(\s*"([A-Za-z0-9_]+)"\s*\))re");
+  const std::regex call(R"re((?:Sprite\(\s*|AddPicture\([^;"]*)"([A-Za-z0-9_]+)")re");
   const std::regex icon(R"re("(Icon[A-Za-z0-9_]+)")re");
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(scenes)) {
