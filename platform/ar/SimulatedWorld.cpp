@@ -116,7 +116,7 @@ int SimulatedWorld::ShowCard(std::string text, const Pose& pose, float width, st
   BuildRoom();
   Card card{++_lastCardId, std::move(text), pose, width, nullptr, tex};
   SceneObject& o = _runtime.CreateObject("Card " + card.text, _room.get());
-  o.SetLayer(kRoomLayer);
+  o.SetLayer(kFurnitureLayer);
   o.SetLocalPosition(pose.position);
   o.SetLocalRotation(pose.rotation);
   auto& quad = o.AddComponent<engine::QuadRenderer>();
@@ -150,7 +150,7 @@ void SimulatedWorld::AddSurface(Vec3 centre, Vec2 size) {
   _surfaces.push_back({centre, size});
   if (_room) {  // else BuildRoom adds it
     SceneObject& top = _runtime.CreateObject("Surface", _room.get());
-    top.SetLayer(kRoomLayer);
+    top.SetLayer(kFurnitureLayer);
     top.SetLocalPosition(centre);
     top.SetLocalRotation(Quat::Euler({90, 0, 0}));
     auto& quad = top.AddComponent<engine::QuadRenderer>();
@@ -186,7 +186,9 @@ void SimulatedWorld::BuildRoom() {
   quad("Wall E", {h, kWallHeight / 2, 0}, {0, 90, 0}, {kRoomSide, kWallHeight}, engine::Color::Bytes(198, 192, 178));
   quad("Wall W", {-h, kWallHeight / 2, 0}, {0, -90, 0}, {kRoomSide, kWallHeight}, engine::Color::Bytes(220, 212, 198));
   for (std::size_t i = 1; i < _surfaces.size(); ++i)
-    quad("Surface", _surfaces[i].centre, {90, 0, 0}, _surfaces[i].size, engine::Color::Bytes(133, 94, 61));
+    quad("Surface", _surfaces[i].centre, {90, 0, 0}, _surfaces[i].size, engine::Color::Bytes(133, 94, 61))
+        .object()
+        .SetLayer(kFurnitureLayer);
 
   SceneObject& eye = _runtime.CreateObject("Device Eye", &room);
   eye.SetLayer(kRoomLayer);
@@ -271,7 +273,6 @@ void SimulatedWorld::ResetSession() {
   ARPlanesChangedEventArgs args;
   args.removed = std::exchange(_planes, {});
   for (Surface& s : _surfaces) s = Surface{s.centre, s.size};
-  _travel = 0;
   _haveLastPosition = false;
   if (_state == ARSessionState::SessionTracking || _state == ARSessionState::SessionInitializing) {
     _state = ARSessionState::SessionInitializing;
@@ -315,7 +316,7 @@ void SimulatedWorld::Track() {
     }
   }
 
-  if (_haveLastPosition) _travel += (_device.position - _lastTrackedPosition).Length();
+  _moved = _haveLastPosition ? (_device.position - _lastTrackedPosition).Length() : 0;
   _lastTrackedPosition = _device.position;
   _haveLastPosition = true;
   Prune(_planeManagers);
@@ -333,7 +334,7 @@ void SimulatedWorld::DetectPlanes() {
   const float tanY = std::tan(device.cameraFieldOfView * 0.5f * engine::kDeg2Rad);
   const float tanX = tanY * static_cast<float>(std::max(1, device.cameraWidth)) /
                      static_cast<float>(std::max(1, device.cameraHeight));
-  std::vector<bool> grew(_surfaces.size(), false);
+  std::vector<bool> grew(_surfaces.size(), false), seen(_surfaces.size(), false);
   // A coarse grid of sight lines across the camera's view.
   for (int i = -2; i <= 2; ++i)
     for (int j = -2; j <= 2; ++j) {
@@ -346,6 +347,7 @@ void SimulatedWorld::DetectPlanes() {
         const Vec3 p = _device.position + dir * t - s.centre;
         const float hx = s.size.x / 2, hz = s.size.y / 2;
         if (std::fabs(p.x) > hx || std::fabs(p.z) > hz) continue;
+        seen[k] = true;
         const Vec2 lo{std::max(-hx, p.x - kSeenMargin), std::max(-hz, p.z - kSeenMargin)};
         const Vec2 hi{std::min(hx, p.x + kSeenMargin), std::min(hz, p.z + kSeenMargin)};
         if (!s.observed) {
@@ -362,17 +364,17 @@ void SimulatedWorld::DetectPlanes() {
     }
 
   std::vector<TrackableId> added, updated;
-  if (_travel >= device.planeDetectionDistance)
-    for (std::size_t k = 0; k < _surfaces.size(); ++k) {
-      Surface& s = _surfaces[k];
-      if (!s.observed) continue;
-      if (s.id == 0) {
-        s.id = NewTrackableId();
-        added.push_back(s.id);
-      } else if (grew[k]) {
-        updated.push_back(s.id);
-      }
+  for (std::size_t k = 0; k < _surfaces.size(); ++k) {
+    Surface& s = _surfaces[k];
+    if (seen[k]) s.travel += _moved;
+    if (!s.observed || s.travel < device.planeDetectionDistance) continue;
+    if (s.id == 0) {
+      s.id = NewTrackableId();
+      added.push_back(s.id);
+    } else if (grew[k]) {
+      updated.push_back(s.id);
     }
+  }
   if (added.empty() && updated.empty()) return;
   RebuildPlanes();
   ARPlanesChangedEventArgs args;
@@ -411,7 +413,21 @@ void SimulatedWorld::Draw(const Pose& view, float fieldOfView, engine::Texture& 
   eye->object().SetLocalRotation(view.rotation);
   eye->fieldOfView = fieldOfView;
   room->SetActive(true);
-  engine::Renderer::RenderCamera(_runtime, *eye, target);
+  eye->cullingMask = 1u << kRoomLayer;
+  eye->backgroundTexture = nullptr;
+  if (_cards.empty() && _surfaces.size() == 1) {
+    engine::Renderer::RenderCamera(_runtime, *eye, target);
+  } else {
+    if (!_underlay) _underlay = std::make_shared<engine::Texture>(0, 0);
+    if (_underlay->width() != target.width() || _underlay->height() != target.height())
+      _underlay->Reformat(target.width(), target.height(), engine::TextureFormat::RGBA8);
+    engine::Renderer::RenderCamera(_runtime, *eye, *_underlay);
+    _underlay->Apply();
+    eye->backgroundTexture = _underlay;
+    eye->cullingMask = 1u << kFurnitureLayer;
+    engine::Renderer::RenderCamera(_runtime, *eye, target);
+    eye->backgroundTexture = nullptr;
+  }
   room->SetActive(false);
 }
 

@@ -12,8 +12,8 @@
 // Each frame, in the runtime's device-update stage, while a session runs:
 //   the check, install and start-up advance by one frame;
 //   while tracking: the session origin's camera takes the device pose,
-//   surfaces in view are found as planes once the device has moved far
-//   enough, and every enabled camera manager gets one frame event.
+//   a surface becomes a plane once the device has moved far enough while
+//   seeing it, and every enabled camera manager gets one frame event.
 // Camera images are drawn by the engine's software renderer from the room,
 // only when something changed since the last drawing.
 //
@@ -123,7 +123,12 @@ class SimulatedWorld {
   void Unregister(ARPlaneManager* m);
   TrackableId NewTrackableId() { return ++_lastId; }
 
-  static constexpr int kRoomLayer = 30;  // the room's objects; no game object should use it
+  // Layers of the room's objects; no game object should use them. Walls and
+  // floor are drawn first and what stands in the room (cards, table tops)
+  // over them, as sorting faces by their centres cannot order a card in
+  // front of a floor that reaches under the device.
+  static constexpr int kRoomLayer = 30;
+  static constexpr int kFurnitureLayer = 31;
 
  private:
   template <typename T>
@@ -143,6 +148,7 @@ class SimulatedWorld {
     engine::Vec3 centre;
     engine::Vec2 size;
     bool observed = false;
+    float travel = 0;               // metres the device moved while it was in view
     engine::Vec2 seenMin, seenMax;  // of the points seen, relative to the centre (x, z)
     TrackableId id = 0;             // 0 until detected
   };
@@ -165,7 +171,7 @@ class SimulatedWorld {
   Pose _device;
   engine::Vec3 _lastTrackedPosition;
   bool _haveLastPosition = false;
-  float _travel = 0;  // metres moved while tracking since the last reset
+  float _moved = 0;  // metres moved in this tracking frame
 
   std::vector<Card> _cards;
   int _lastCardId = 0;
@@ -181,6 +187,7 @@ class SimulatedWorld {
   int _imageWidth = 0, _imageHeight = 0;
   float _imageFov = 0;
   std::unique_ptr<engine::Texture> _scratch;
+  engine::TexturePtr _underlay;  // walls and floor, under the furniture
 
   std::vector<engine::Ref<ARSession>> _sessions;
   std::vector<engine::Ref<ARSessionOrigin>> _origins;

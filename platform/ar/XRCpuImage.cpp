@@ -1,10 +1,35 @@
 #include "platform/ar/XRCpuImage.h"
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
 namespace platform::ar {
+namespace {
+
+bool Same(const XRCpuImage::ConversionParams& a, const XRCpuImage::ConversionParams& b) {
+  return a.inputRect.x == b.inputRect.x && a.inputRect.y == b.inputRect.y && a.inputRect.width == b.inputRect.width &&
+         a.inputRect.height == b.inputRect.height && a.outputDimensions.x == b.outputDimensions.x &&
+         a.outputDimensions.y == b.outputDimensions.y && a.outputFormat == b.outputFormat &&
+         a.transformation == b.transformation;
+}
+
+// A camera that stands still hands out the same frame again and again, and
+// the QR bridge converts each one: the last result is kept and copied.
+struct LastConversion {
+  std::mutex mutex;
+  std::weak_ptr<const std::vector<std::uint8_t>> source;
+  XRCpuImage::ConversionParams params;
+  std::vector<std::uint8_t> output;
+};
+LastConversion& Last() {
+  static LastConversion last;
+  return last;
+}
+
+}  // namespace
 
 XRCpuImage::XRCpuImage(std::shared_ptr<const std::vector<std::uint8_t>> rgbaTopFirst, int width, int height,
                        double timestamp)
@@ -51,6 +76,14 @@ void XRCpuImage::Convert(const ConversionParams& p, std::uint8_t* destination, s
   if (!destination || bytes < needed)
     throw std::invalid_argument("CPU image conversion: buffer of " + std::to_string(bytes) + " bytes, needs " +
                                 std::to_string(needed));
+  LastConversion& last = Last();
+  {
+    std::lock_guard lock(last.mutex);
+    if (last.source.lock() == _pixels && Same(last.params, p) && last.output.size() == needed) {
+      std::memcpy(destination, last.output.data(), needed);
+      return;
+    }
+  }
   const RectInt& r = p.inputRect;
   const int ow = p.outputDimensions.x, oh = p.outputDimensions.y;
   const int channels = p.outputFormat == Format::RGBA32 ? 4 : 3;
@@ -86,6 +119,10 @@ void XRCpuImage::Convert(const ConversionParams& p, std::uint8_t* destination, s
       for (int c = 0; c < channels; ++c) d[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
     }
   }
+  std::lock_guard lock(last.mutex);
+  last.source = _pixels;
+  last.params = p;
+  last.output.assign(destination, destination + needed);
 }
 
 }  // namespace platform::ar

@@ -1,0 +1,462 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/Runtime.h"
+#include "engine/physics/Camera.h"
+#include "engine/render/Texture.h"
+#include "platform/ar/ARAnchorManager.h"
+#include "platform/ar/ARCameraManager.h"
+#include "platform/ar/ARPlaneManager.h"
+#include "platform/ar/ARRaycastManager.h"
+#include "platform/ar/ARSession.h"
+#include "platform/ar/ARSessionOrigin.h"
+#include "platform/ar/SimulatedDevice.h"
+#include "platform/ar/SimulatedWorld.h"
+#include "platform/ar/XRCpuImage.h"
+#include "platform/qrdecode/QrDecoder.h"
+
+using namespace platform::ar;
+using engine::Color;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+/* ---- CPU images ---- */
+
+// A width x height image, top row first, where pixel (x, row) has red = x
+// and green = row, so every output pixel tells where it came from.
+XRCpuImage Coordinates(int width, int height) {
+  auto px = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width) * height * 4);
+  for (int row = 0; row < height; ++row)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = px->data() + (static_cast<std::size_t>(row) * width + x) * 4;
+      p[0] = static_cast<std::uint8_t>(x * 10);
+      p[1] = static_cast<std::uint8_t>(row * 10);
+      p[2] = 0;
+      p[3] = 255;
+    }
+  return XRCpuImage(px, width, height);
+}
+
+TEST(XRCpuImageTest, MirrorYIntoATextureReadsUprightAndUnmirrored) {
+  struct Case {
+    const char* what;
+    XRCpuImage::Transformation transformation;
+    int topLeftX, topLeftY;  // where the image's top-left pixel ends up, in texture coordinates (y up)
+  };
+  const Case cases[] = {
+      {"mirror-Y: upright, left stays left", XRCpuImage::Transformation::MirrorY, 0, 2},
+      {"no transformation: upside down in a bottom-first texture", XRCpuImage::Transformation::None, 0, 0},
+      {"mirror-X: upside down and mirrored", XRCpuImage::Transformation::MirrorX, 3, 0},
+      {"both: mirrored only", XRCpuImage::Transformation::MirrorXY, 3, 2},
+  };
+  XRCpuImage image = Coordinates(4, 3);  // one frame converted in every way
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::Texture tex(4, 3);
+    image.Convert({{0, 0, 4, 3}, {4, 3}, XRCpuImage::Format::RGBA32, c.transformation}, tex.data(), tex.byteSize());
+    const Color topLeft = tex.GetPixel(c.topLeftX, c.topLeftY);
+    EXPECT_EQ(std::lround(topLeft.r * 255), 0);
+    EXPECT_EQ(std::lround(topLeft.g * 255), 0);
+  }
+}
+
+TEST(XRCpuImageTest, HalvingAveragesAndTruncatesOddSides) {
+  XRCpuImage image = Coordinates(5, 3);
+  const XRCpuImage::ConversionParams half{{0, 0, 5, 3}, {2, 1}, XRCpuImage::Format::RGBA32,
+                                          XRCpuImage::Transformation::None};
+  ASSERT_EQ(image.GetConvertedDataSize(half), 2u * 1 * 4);
+  std::uint8_t out[8] = {};
+  image.Convert(half, out, sizeof out);
+  // Output pixel 0 covers columns 0-1 (reds 0, 10) and all three rows (greens 0, 10, 20); pixel 1 columns 2-4.
+  EXPECT_EQ(out[0], 5);
+  EXPECT_EQ(out[1], 10);
+  EXPECT_EQ(out[4], 30);
+  EXPECT_EQ(out[3], 255);
+
+  XRCpuImage big = Coordinates(1439, 1079);
+  EXPECT_EQ(big.GetConvertedDataSize({{0, 0, 1439, 1079}, {1439 / 2, 1079 / 2}}), 719u * 539 * 4);
+}
+
+TEST(XRCpuImageTest, BadRequestsThrowAndWriteNothing) {
+  XRCpuImage image = Coordinates(4, 4);
+  const XRCpuImage::ConversionParams ok{{0, 0, 4, 4}, {2, 2}};
+  std::vector<std::uint8_t> buffer(16, 7);
+  EXPECT_THROW(image.Convert(ok, buffer.data(), 15), std::invalid_argument);        // one byte short
+  EXPECT_THROW(image.Convert(ok, nullptr, 16), std::invalid_argument);
+  EXPECT_THROW(image.Convert({{2, 2, 4, 4}, {2, 2}}, buffer.data(), 16), std::invalid_argument);  // outside
+  EXPECT_THROW(image.Convert({{0, 0, 4, 4}, {0, 2}}, buffer.data(), 16), std::invalid_argument);  // empty output
+  EXPECT_EQ(buffer, std::vector<std::uint8_t>(16, 7));
+  image.Dispose();
+  EXPECT_FALSE(image.valid());
+  EXPECT_THROW(image.Convert(ok, buffer.data(), 16), std::logic_error);
+}
+
+/* ---- the session and the room ---- */
+
+// The smallest AR scene: session, origin with its camera and the managers.
+struct ArScene {
+  ScopedSimulatedDevice device;
+  engine::Runtime rt;
+  ARSession* session = nullptr;
+  ARSessionOrigin* origin = nullptr;
+  engine::Camera* camera = nullptr;
+  ARCameraManager* cameraManager = nullptr;
+  ARPlaneManager* planes = nullptr;
+  ARRaycastManager* raycasts = nullptr;
+  ARAnchorManager* anchors = nullptr;
+  int frames = 0;  // camera frame events seen
+  std::vector<long long> frameNumbers;
+
+  explicit ArScene(SimulatedDevice d = Fast(), bool sessionOn = true) : device(d) {
+    rt.RegisterScene("AR", [&](engine::Runtime& r, engine::Scene&) {
+      auto& s = r.CreateObject("AR Session");
+      session = &s.AddComponent<ARSession>();
+      session->SetEnabled(sessionOn);
+      auto& o = r.CreateObject("AR Session Origin");
+      origin = &o.AddComponent<ARSessionOrigin>();
+      planes = &o.AddComponent<ARPlaneManager>();
+      raycasts = &o.AddComponent<ARRaycastManager>();
+      anchors = &o.AddComponent<ARAnchorManager>();
+      auto& c = r.CreateObject("AR Camera", &o);
+      c.SetTag(engine::Camera::kMainCameraTag);
+      camera = &c.AddComponent<engine::Camera>();
+      cameraManager = &c.AddComponent<ARCameraManager>();
+      cameraManager->showBackground = false;
+      origin->camera = camera;
+    });
+    rt.LoadScene("AR");
+    cameraManager->frameReceived.AddListener([this](const ARCameraFrameEventArgs& a) {
+      ++frames;
+      frameNumbers.push_back(a.frameCount);
+    });
+  }
+  static SimulatedDevice Fast() {
+    SimulatedDevice d;
+    d.checkFrames = 2;
+    d.initializeFrames = 2;
+    d.installFrames = 3;
+    return d;
+  }
+  SimulatedWorld& world() { return SimulatedWorld::Of(rt); }
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) rt.Step(kFrame);
+  }
+  void UntilTracking() {
+    ASSERT_TRUE(rt.RunUntil([&] { return ARSession::state() == ARSessionState::SessionTracking; }, 2.0));
+  }
+};
+
+TEST(ArSessionTest, StatesFollowTheDeviceWhileTheSessionRuns) {
+  struct Case {
+    const char* what;
+    DeviceAvailability availability;
+    bool installSucceeds;
+    std::vector<ARSessionState> states;  // after each frame
+  };
+  using S = ARSessionState;
+  const Case cases[] = {
+      {"supported: check, start up, track", DeviceAvailability::Supported, true,
+       {S::CheckingAvailability, S::CheckingAvailability, S::SessionInitializing, S::SessionInitializing,
+        S::SessionTracking, S::SessionTracking}},
+      {"needs install: the running session installs at once", DeviceAvailability::NeedsInstall, true,
+       {S::CheckingAvailability, S::CheckingAvailability, S::Installing, S::Installing, S::Installing,
+        S::SessionInitializing, S::SessionInitializing, S::SessionTracking}},
+      {"an install that fails is not retried", DeviceAvailability::NeedsInstall, false,
+       {S::CheckingAvailability, S::CheckingAvailability, S::Installing, S::Installing, S::Installing, S::NeedsInstall,
+        S::NeedsInstall}},
+      {"unsupported never runs", DeviceAvailability::Unsupported, true,
+       {S::CheckingAvailability, S::CheckingAvailability, S::Unsupported, S::Unsupported}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimulatedDevice d = ArScene::Fast();
+    d.availability = c.availability;
+    d.installSucceeds = c.installSucceeds;
+    ArScene scene(d);
+    EXPECT_EQ(ARSession::state(), S::None);
+    std::vector<S> seen;
+    for (std::size_t i = 0; i < c.states.size(); ++i) {
+      scene.rt.Step(kFrame);
+      seen.push_back(ARSession::state());
+    }
+    EXPECT_EQ(seen, c.states);
+    EXPECT_EQ(scene.frames > 0, c.states.back() == S::SessionTracking);
+  }
+}
+
+TEST(ArSessionTest, AvailabilityCheckFinishesLaterAndOnlyOnce) {
+  ArScene scene(ArScene::Fast(), /*sessionOn=*/false);
+  auto op = ARSession::CheckAvailability();
+  EXPECT_FALSE(op->isDone);
+  EXPECT_EQ(ARSession::state(), ARSessionState::CheckingAvailability);
+  auto joined = ARSession::CheckAvailability();  // a second asker joins the running check
+  scene.rt.Step(kFrame);
+  EXPECT_FALSE(op->isDone);
+  scene.rt.Step(kFrame);
+  EXPECT_TRUE(op->isDone);
+  EXPECT_TRUE(joined->isDone);
+  EXPECT_FALSE(op->failed());
+  EXPECT_EQ(ARSession::state(), ARSessionState::Ready);  // no session enabled: it stays ready
+  auto known = ARSession::CheckAvailability();
+  EXPECT_TRUE(known->isDone);
+  EXPECT_EQ(scene.world().availabilityChecks(), 1);
+}
+
+TEST(ArSessionTest, OneFrameEventPerFrameOnlyWhileEnabledAndTracking) {
+  ArScene scene;
+  scene.UntilTracking();
+  const int before = scene.frames;
+  scene.Steps(5);
+  EXPECT_EQ(scene.frames - before, 5);
+  for (std::size_t i = 1; i < scene.frameNumbers.size(); ++i)
+    EXPECT_EQ(scene.frameNumbers[i], scene.frameNumbers[i - 1] + 1);
+
+  scene.cameraManager->SetEnabled(false);
+  scene.Steps(3);
+  EXPECT_EQ(scene.frames - before, 5);
+  XRCpuImage image;
+  EXPECT_FALSE(scene.cameraManager->TryAcquireLatestCpuImage(image));
+  scene.cameraManager->SetEnabled(true);
+
+  scene.session->SetEnabled(false);
+  scene.Steps(3);
+  EXPECT_EQ(ARSession::state(), ARSessionState::Ready);
+  EXPECT_EQ(scene.frames - before, 5);
+  EXPECT_FALSE(scene.cameraManager->TryAcquireLatestCpuImage(image));
+}
+
+TEST(ArSessionTest, TrackingMovesTheArCameraWithTheDevice) {
+  ArScene scene;
+  scene.UntilTracking();
+  scene.world().SetDevicePose({1, 1.2f, -0.5f}, engine::Quat::Euler({0, 90, 0}));
+  scene.Steps(1);
+  EXPECT_NEAR((scene.camera->object().position() - Vec3{1, 1.2f, -0.5f}).Length(), 0, 1e-5f);
+  EXPECT_NEAR(engine::Angle(scene.camera->object().rotation(), engine::Quat::Euler({0, 90, 0})), 0, 0.01f);
+  scene.world().Move({0, 0, 1});  // one metre forward: along +x when turned 90 degrees
+  scene.Steps(1);
+  EXPECT_NEAR((scene.camera->object().position() - Vec3{2, 1.2f, -0.5f}).Length(), 0, 1e-5f);
+}
+
+TEST(ArPlaneTest, TheFloorIsFoundOnceTheDeviceHasMovedWithItInView) {
+  ArScene scene;
+  scene.UntilTracking();
+  int added = 0;
+  scene.planes->planesChanged.AddListener([&](const ARPlanesChangedEventArgs& a) { added += int(a.added.size()); });
+  scene.Steps(10);
+  EXPECT_EQ(scene.planes->trackablesCount(), 0u) << "standing still finds nothing";
+
+  scene.planes->SetEnabled(false);
+  for (int i = 0; i < 10; ++i) {
+    scene.world().Move({0.05f, 0, 0});
+    scene.Steps(1);
+  }
+  EXPECT_EQ(scene.planes->trackablesCount(), 0u) << "detection is off";
+
+  scene.planes->SetEnabled(true);  // 0.25 m from here on
+  for (int i = 0; i < 4; ++i) {
+    scene.world().Move({0.06f, 0, 0});
+    scene.Steps(1);
+  }
+  EXPECT_EQ(scene.planes->trackablesCount(), 0u) << "0.24 m is not enough";
+  scene.world().Move({0.06f, 0, 0});
+  scene.Steps(1);
+  ASSERT_EQ(scene.planes->trackablesCount(), 1u);
+  EXPECT_EQ(added, 1);
+  const ARPlane floor = scene.planes->trackables()[0];
+  EXPECT_NEAR(floor.pose.position.y, 0, 1e-5f);
+  EXPECT_GT(floor.size.x, 0.9f);
+}
+
+TEST(ArPlaneTest, LookingAtTheCeilingFindsNothing) {
+  ArScene scene;
+  scene.UntilTracking();
+  scene.world().SetDevicePose({0, 1.4f, 0}, engine::Quat::Euler({-80, 0, 0}));
+  for (int i = 0; i < 20; ++i) {
+    scene.world().Move({0.05f, 0, 0});
+    scene.Steps(1);
+  }
+  EXPECT_EQ(scene.planes->trackablesCount(), 0u);
+}
+
+struct FoundFloor : ArScene {
+  FoundFloor() {
+    UntilTracking();
+    for (int i = 0; i < 10; ++i) {
+      world().Move({0.03f, 0, 0});
+      Steps(1);
+    }
+    EXPECT_EQ(planes->trackablesCount(), 1u);
+  }
+  Vec2 centre() const { return {camera->pixelWidth() / 2.0f, camera->pixelHeight() / 2.0f}; }
+};
+
+TEST(ArRaycastTest, TheScreenCentreHitsTheFloorByKindOfHit) {
+  FoundFloor scene;
+  std::vector<ARRaycastHit> hits;
+  struct Case {
+    const char* what;
+    TrackableType mask;
+    bool hit;
+    TrackableType type;
+  };
+  const Case cases[] = {
+      {"every kind of plane (mask 15)", static_cast<TrackableType>(15), true, TrackableType::PlaneWithinPolygon},
+      {"bounds only", TrackableType::PlaneWithinBounds, true, TrackableType::PlaneWithinBounds},
+      {"infinity only", TrackableType::PlaneWithinInfinity, true, TrackableType::PlaneWithinInfinity},
+      {"estimated only: the room has none", TrackableType::PlaneEstimated, false, TrackableType::None},
+      {"nothing asked", TrackableType::None, false, TrackableType::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(scene.raycasts->Raycast(scene.centre(), hits, c.mask), c.hit);
+    ASSERT_EQ(hits.size(), c.hit ? 1u : 0u);
+    if (!c.hit) continue;
+    EXPECT_EQ(hits[0].hitType, c.type);
+    EXPECT_NEAR(hits[0].pose.position.y, 0, 1e-4f);
+    // Pitched 20 degrees down from 1.4 m: the floor point straight ahead is 1.4 / tan 20 away.
+    EXPECT_NEAR(hits[0].pose.position.z, 1.4f / std::tan(20 * engine::kDeg2Rad), 0.02f);
+    EXPECT_NEAR(engine::Dot(hits[0].pose.up(), Vec3::Up()), 1, 1e-4f);
+  }
+  // Outside the detected part only the infinite plane is hit.
+  scene.world().SetDevicePose({0, 1.4f, 0}, engine::Quat::Euler({1, 0, 0}));
+  scene.Steps(1);
+  EXPECT_TRUE(scene.raycasts->Raycast(scene.centre(), hits, TrackableType::Planes));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].hitType, TrackableType::PlaneWithinInfinity);
+  // Straight up: nothing.
+  scene.world().SetDevicePose({0, 1.4f, 0}, engine::Quat::Euler({-60, 0, 0}));
+  scene.Steps(1);
+  EXPECT_FALSE(scene.raycasts->Raycast(scene.centre(), hits, TrackableType::Planes));
+}
+
+TEST(ArRaycastTest, ResetForgetsThePlanesUntilTheyAreFoundAgain) {
+  FoundFloor scene;
+  scene.session->Reset();
+  EXPECT_EQ(scene.planes->trackablesCount(), 0u);
+  EXPECT_EQ(ARSession::state(), ARSessionState::SessionInitializing);
+  std::vector<ARRaycastHit> hits;
+  EXPECT_FALSE(scene.raycasts->Raycast(scene.centre(), hits, TrackableType::Planes));
+  scene.UntilTracking();
+  for (int i = 0; i < 10; ++i) {
+    scene.world().Move({-0.03f, 0, 0});
+    scene.Steps(1);
+  }
+  EXPECT_EQ(scene.planes->trackablesCount(), 1u);
+}
+
+TEST(ArAnchorTest, AnchorsAreSceneObjectsAtThePoseOrNothing) {
+  {
+    ArScene scene;
+    EXPECT_EQ(scene.anchors->AddAnchor({{0, 0, 1}}), nullptr) << "not tracking yet";
+    scene.UntilTracking();
+    const Pose pose{{0.5f, 0, 2}, engine::Quat::Euler({0, 30, 0})};
+    ARAnchor* anchor = scene.anchors->AddAnchor(pose);
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_NEAR((anchor->object().position() - pose.position).Length(), 0, 1e-5f);
+    EXPECT_NEAR(engine::Angle(anchor->object().rotation(), pose.rotation), 0, 0.01f);
+    EXPECT_NE(anchor->trackableId, 0u);
+    engine::Ref<ARAnchor> ref(anchor);
+    EXPECT_TRUE(scene.anchors->RemoveAnchor(anchor));
+    scene.Steps(1);
+    EXPECT_FALSE(ref);
+  }
+  SimulatedDevice failing = ArScene::Fast();
+  failing.anchorsFail = true;
+  ArScene scene(failing);
+  scene.UntilTracking();
+  EXPECT_EQ(scene.anchors->AddAnchor({{0, 0, 1}}), nullptr);
+}
+
+/* ---- camera images of the room ---- */
+
+// The newest CPU image, halved and mirrored into a texture as the QR bridge does.
+engine::Texture Picture(ArScene& scene) {
+  XRCpuImage image;
+  EXPECT_TRUE(scene.cameraManager->TryAcquireLatestCpuImage(image));
+  engine::Texture tex(image.width() / 2, image.height() / 2);
+  image.Convert({{0, 0, image.width(), image.height()}, {tex.width(), tex.height()}, XRCpuImage::Format::RGBA32,
+                 XRCpuImage::Transformation::MirrorY},
+                tex.data(), tex.byteSize());
+  image.Dispose();
+  return tex;
+}
+
+float Brightness(const engine::Texture& t, int x0, int y0, int w, int h) {
+  float sum = 0;
+  for (const Color& c : t.GetPixels(x0, y0, w, h)) sum += (c.r + c.g + c.b) / 3;
+  return sum / static_cast<float>(w * h);
+}
+
+int DarkPixels(const engine::Texture& t, int x0, int y0, int w, int h) {
+  int n = 0;
+  for (const Color& c : t.GetPixels(x0, y0, w, h)) n += (c.r + c.g + c.b) / 3 < 0.2f;
+  return n;
+}
+
+TEST(ArCameraImageTest, FloorBelowWallsAboveAndACardOnTheRightStaysRight) {
+  ArScene scene;
+  scene.UntilTracking();
+  engine::Texture room = Picture(scene);
+  ASSERT_EQ(room.width(), 960);
+  ASSERT_EQ(room.height(), 540);
+  // Looking 20 degrees down with 20 degrees of view either side: floor at the bottom, wall at the top.
+  EXPECT_LT(Brightness(room, 0, 0, 960, 20), 0.62f);
+  EXPECT_GT(Brightness(room, 0, 520, 960, 20), 0.74f);
+
+  const Pose device = scene.world().devicePose();
+  ASSERT_NE(scene.world().ShowCard("RIGHTSIDE", {device.position + device.forward() * 0.8f + device.right() * 0.25f,
+                                                 device.rotation}),
+            0);
+  scene.Steps(1);
+  engine::Texture card = Picture(scene);
+  // Only the code's modules are that dark; the room is mid grey at its darkest.
+  EXPECT_EQ(DarkPixels(room, 0, 0, 960, 540), 0);
+  EXPECT_EQ(DarkPixels(card, 0, 0, 480, 540), 0);
+  EXPECT_GT(DarkPixels(card, 480, 0, 480, 540), 2000);
+}
+
+TEST(ArCameraImageTest, ACardInFrontDecodesUprightAndRedrawsOnlyOnChange) {
+  ArScene scene;
+  scene.UntilTracking();
+  const int card = scene.world().ShowCardInFront("A1B2C3D4E5F6G7H8", 0.5f);
+  ASSERT_NE(card, 0);
+  EXPECT_EQ(scene.world().ShowCardInFront(std::string(3000, 'x')), 0) << "too long for a code";
+  scene.Steps(1);
+  engine::Texture pic = Picture(scene);
+  auto reader = platform::qrdecode::CreateZxingDecoder();
+  EXPECT_EQ(reader->Decode(pic.data(), pic.width(), pic.height()), "A1B2C3D4E5F6G7H8");
+
+  const int drawn = scene.world().imagesDrawn();
+  Picture(scene);
+  scene.Steps(2);
+  Picture(scene);
+  EXPECT_EQ(scene.world().imagesDrawn(), drawn) << "nothing moved";
+  EXPECT_TRUE(scene.world().HideCard(card));
+  EXPECT_FALSE(scene.world().HideCard(card));
+  engine::Texture gone = Picture(scene);
+  EXPECT_EQ(scene.world().imagesDrawn(), drawn + 1);
+  EXPECT_EQ(reader->Decode(gone.data(), gone.width(), gone.height()), std::nullopt);
+}
+
+TEST(ArCameraImageTest, TheCameraBackgroundShowsTheRoomAtTheCameraSize) {
+  ArScene scene;
+  scene.cameraManager->showBackground = true;
+  scene.UntilTracking();
+  scene.Steps(1);
+  ASSERT_NE(scene.camera->backgroundTexture, nullptr);
+  EXPECT_EQ(scene.camera->backgroundTexture->width(), scene.camera->pixelWidth());
+  EXPECT_EQ(scene.camera->backgroundTexture->height(), scene.camera->pixelHeight());
+  scene.cameraManager->SetEnabled(false);
+  EXPECT_EQ(scene.camera->backgroundTexture, nullptr);
+}
+
+}  // namespace
