@@ -1,12 +1,18 @@
 #include "content/Game.h"
 
 #include "content/l10n/Terms.h"
+#include "content/scenes/ArScene.h"
 #include "content/scenes/MenuScene.h"
+#include "content/templates/AnimalTemplates.h"
 #include "engine/prefs/PreferenceStore.h"
 
 namespace kelvorn::content {
 
-void RegisterScenes(engine::Runtime& rt) { rt.RegisterScene("MenuScene", BuildMenuScene); }
+void RegisterScenes(engine::Runtime& rt) {
+  rt.RegisterScene("MenuScene", BuildMenuScene);
+  rt.RegisterScene("chryste_panie", BuildArScene);
+  RegisterAnimalTemplates(rt);
+}
 
 GameSession::GameSession(Options options) {
   _localization = MakeLocalization(options.language);

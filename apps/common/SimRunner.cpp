@@ -1,5 +1,8 @@
 #include "apps/common/SimRunner.h"
 
+#include "apps/common/Devices.h"
+#include "platform/os/WallClock.h"
+
 #include <charconv>
 #include <iostream>
 #include <sstream>
@@ -7,6 +10,7 @@
 #include "content/Game.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
@@ -71,8 +75,32 @@ std::string PrefText(const engine::PrefValue& v) {
 
 }  // namespace
 
+namespace {
+
+// Wall-clock time that moves with the simulated frames, so that a script's
+// "wait 60" is a minute of play time whatever the host does.
+class SimulatedWallClock : public platform::os::WallClock {
+ public:
+  explicit SimulatedWallClock(std::int64_t startMs) : _startMs(startMs) {}
+  std::int64_t NowMs() const override {
+    auto* rt = engine::Runtime::CurrentOrNull();
+    return _startMs + (rt ? static_cast<std::int64_t>(rt->time().unscaledTime * 1000.0) : 0) + _offsetMs;
+  }
+  platform::os::CalendarDate LocalDate() const override { return platform::os::DateOfMs(NowMs()); }
+  void Advance(std::int64_t ms) { _offsetMs += ms; }
+
+ private:
+  std::int64_t _startMs;
+  std::int64_t _offsetMs = 0;
+};
+
+}  // namespace
+
 SimRunner::SimRunner(SimOptions options) : _options(std::move(options)) {
+  _clock = std::make_shared<SimulatedWallClock>(platform::os::SystemWallClock().NowMs());
+  platform::os::SetClock(_clock);
   _log = std::make_unique<engine::LogCapture>();
+  _devices = std::make_unique<Devices>(DeviceOptions{_options.arSimulated, _options.camera});
   content::GameSession::Options game;
   if (_options.dataDir) game.prefsFile = *_options.dataDir / "prefs.sqlite";
   game.beforeFirstScene = [this](engine::Runtime& rt) {
@@ -82,11 +110,27 @@ SimRunner::SimRunner(SimOptions options) : _options(std::move(options)) {
   _game = std::make_unique<content::GameSession>(std::move(game));
 }
 
-SimRunner::~SimRunner() = default;
+SimRunner::~SimRunner() {
+  _game.reset();  // the scenes go before the devices they use
+  _devices.reset();
+  platform::os::SetClock(nullptr);
+}
 
 void SimRunner::AddCommand(std::string name, Command command) { _extra[std::move(name)] = std::move(command); }
 
-void SimRunner::Frames(double seconds) { _game->runtime().RunFor(seconds, 1.0 / _options.fps); }
+// Frame by frame, and every background job finished before the next frame,
+// so a decode lands in the same frame on a fast host and a slow one.
+void SimRunner::Frames(double seconds) {
+  auto& rt = _game->runtime();
+  double end = rt.time().unscaledTime + seconds - 1e-9;
+  while (rt.time().unscaledTime < end) Step();
+}
+
+void SimRunner::Step() {
+  auto& rt = _game->runtime();
+  rt.Step(1.0 / _options.fps);
+  rt.WaitForJobs();
+}
 
 void SimRunner::TapAt(float x, float y) {
   engine::Input::Of(_game->runtime()).Tap({x, y});
@@ -122,11 +166,11 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
       double seconds = Number(w[5], "seconds");
       auto& input = engine::Input::Of(rt);
       input.TouchDown(0, a);
-      rt.Step(1.0 / _options.fps);
+      Step();
       int steps = std::max(1, static_cast<int>(seconds * _options.fps));
       for (int i = 1; i <= steps; ++i) {
         input.TouchMove(0, engine::Lerp(a, b, static_cast<float>(i) / steps));
-        rt.Step(1.0 / _options.fps);
+        Step();
       }
       input.TouchUp(0, b);
       Frames(2.0 / _options.fps);
@@ -134,7 +178,7 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
       need(1, "key <name>");
       auto& input = engine::Input::Of(rt);
       input.KeyDown(w[1]);
-      rt.Step(1.0 / _options.fps);
+      Step();
       input.KeyUp(w[1]);
       Frames(2.0 / _options.fps);
     } else if (cmd == "screenshot") {
@@ -170,6 +214,35 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
     } else if (cmd == "expect-no-prefs") {
       need(1, "expect-no-prefs <key>");
       if (rt.prefs().HasKey(w[1])) throw ExpectFailed{"entry " + w[1] + " is stored"};
+    } else if (cmd == "show-code") {
+      need(1, "show-code <code name or text>");
+      _devices->ShowCode(rt, Join(w, 1));
+    } else if (cmd == "hide-code") {
+      _devices->HideCode(rt);
+    } else if (cmd == "drag-across") {
+      need(1, "drag-across <world object name> [seconds]");
+      auto* o = rt.Find(w[1]);
+      auto* cam = engine::Camera::main(rt);
+      if (!o || !cam) throw ScriptError{"no visible world object '" + w[1] + "'"};
+      engine::Vec3 p = cam->WorldToScreenPoint(o->position());
+      if (p.z <= 0) throw ScriptError{"'" + w[1] + "' is behind the camera"};
+      double seconds = w.size() > 2 ? Number(w[2], "seconds") : 0.3;
+      Execute({"drag", std::to_string(p.x - 70), std::to_string(p.y), std::to_string(p.x + 70), std::to_string(p.y),
+               std::to_string(seconds)},
+              out);
+    } else if (cmd == "dump-world") {
+      auto* cam = engine::Camera::main(rt);
+      if (!cam) {
+        out << "  world: no camera\n";
+      } else {
+        for (auto* c : rt.FindObjectsOfType<engine::Collider>()) {
+          if (!c->enabled()) continue;
+          engine::Vec3 p = cam->WorldToScreenPoint(c->object().position());
+          if (p.z <= 0) continue;
+          out << "  world " << c->object().name() << (c->object().tag() != "Untagged" ? " [" + c->object().tag() + "]" : "")
+              << " at " << static_cast<int>(p.x) << " " << static_cast<int>(p.y) << "\n";
+        }
+      }
     } else if (cmd == "dump-texts") {
       for (auto& t : engine::ui::VisibleTexts(rt)) out << "  text " << t.object << ": " << t.text << "\n";
     } else if (cmd == "dump-language") {

@@ -13,7 +13,10 @@
 //   expect-log <text>                  a log line containing it, written so far
 //   expect-prefs <key> [value]         a stored entry (with that value)
 //   expect-no-prefs <key>              no such stored entry
-//   dump-texts | dump-language | dump-prefs | dump-screen
+//   show-code <code name or text>      hold a printed code in front of the camera in use
+//   hide-code                          take it away
+//   drag-across <object> [seconds]     a finger wiped across a world object on screen
+//   dump-texts | dump-language | dump-prefs | dump-screen | dump-world
 //
 // Exit codes: 0 every line passed, 1 an expectation failed, 2 the script has
 // an error (unknown command, bad argument, missing button); messages name the line.
@@ -31,11 +34,17 @@ namespace engine {
 class LogCapture;
 }
 
+namespace platform::os {
+class WallClock;
+}
+
 namespace kelvorn::content {
 class GameSession;
 }
 
 namespace kelvorn::apps {
+
+class Devices;
 
 struct SimOptions {
   std::optional<std::filesystem::path> dataDir;  // none: preferences in memory
@@ -44,6 +53,8 @@ struct SimOptions {
   int height = 1920;
   std::filesystem::path screenshotDir = ".";
   std::uint32_t seed = 1;
+  bool arSimulated = false;          // a phone with AR (simulated) instead of the device camera
+  std::string camera = "virtual";    // webcam[:DEVICE], file:PATH or virtual
 };
 
 class SimRunner {
@@ -69,10 +80,13 @@ class SimRunner {
   };
   void Execute(const std::vector<std::string>& words, std::ostream& out);
   void Frames(double seconds);
+  void Step();
   void TapAt(float x, float y);
 
   SimOptions _options;
   std::unique_ptr<engine::LogCapture> _log;
+  std::unique_ptr<Devices> _devices;
+  std::shared_ptr<platform::os::WallClock> _clock;
   std::unique_ptr<content::GameSession> _game;
   std::map<std::string, Command> _extra;
 };

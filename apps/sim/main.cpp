@@ -1,8 +1,9 @@
 // kelvorn-sim: the game headless, driven by a script (see SimRunner.h).
 //
-//   kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] SCRIPT|-
+//   kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] [--ar sim|off] [--camera SPEC] SCRIPT|-
 
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <string>
 
@@ -11,7 +12,7 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] SCRIPT|-\n";
+  std::cerr << "usage: kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] [--ar sim|off] [--camera SPEC] SCRIPT|-\n";
   return 2;
 }
 
@@ -41,6 +42,12 @@ int main(int argc, char** argv) {
         if (options.width < 16 || options.height < 16) throw std::invalid_argument("--size is too small");
       } else if (a == "--shots") {
         options.screenshotDir = value();
+      } else if (a == "--ar") {
+        std::string v = value();
+        if (v != "sim" && v != "off") throw std::invalid_argument("--ar takes sim or off");
+        options.arSimulated = v == "sim";
+      } else if (a == "--camera") {
+        options.camera = value();
       } else if (a == "--seed") {
         options.seed = static_cast<std::uint32_t>(std::stoul(value()));
       } else if (a == "--help" || a == "-h") {
@@ -58,7 +65,14 @@ int main(int argc, char** argv) {
   }
   if (script.empty()) return Usage();
 
-  kelvorn::apps::SimRunner runner(options);
+  std::unique_ptr<kelvorn::apps::SimRunner> made;
+  try {
+    made = std::make_unique<kelvorn::apps::SimRunner>(options);
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "kelvorn-sim: " << e.what() << "\n";
+    return Usage();
+  }
+  auto& runner = *made;
   if (script == "-") return runner.Run(std::cin, "stdin", std::cout);
   std::ifstream in(script);
   if (!in) {

@@ -3,13 +3,19 @@
 #include "content/art/Art.h"
 #include "content/scenes/UiKit.h"
 #include "engine/ui/Toggle.h"
+#include "engine/resources/Resources.h"
+#include "game/animals/AnimalExtension.h"
+#include "game/animals/AnimalItem.h"
 #include "game/animals/AnimalScreenController.h"
+#include "game/animals/AnimalUtil.h"
+#include "game/animals/ResourcesDirectories.h"
 #include "game/animals/InventoryScreenController.h"
 #include "game/animals/MainScreenController.h"
 #include "game/progress/PlayTimeManager.h"
 #include "game/progress/ScoreManager.h"
 #include "game/progress/ScoreScreenController.h"
 #include "game/progress/Timer.h"
+#include "game/qr/ArSupportChecker.h"
 #include "game/screens/BottomBarScript.h"
 #include "game/screens/LanguageSelectionScreen.h"
 #include "game/screens/OnBoardingController.h"
@@ -125,9 +131,37 @@ void BuildMain(engine::Runtime& rt, SceneObject& canvas) {
   page.AddComponent<MainScreenController>();
 }
 
+// One tile per collectable animal, five to a row, in catalogue order.
 void BuildInventory(engine::Runtime& rt, SceneObject& canvas) {
   auto& page = MakePage(rt, "InventoryScreen", canvas, Sprite("Background"));
-  Title(rt, page, "MY_ANIMALS_TITLE", -kTopBar - 90);
+  Title(rt, page, "MY_ANIMALS_TITLE", -kTopBar - 80);
+  auto& grid = Node(rt, "Tiles", page, {0.5f, 1}, {0, -kTopBar - 170}, {1040, 1330}, {0.5f, 1});
+  const auto& animals = AnimalUtil::CollectableAnimals();
+  constexpr int kColumns = 5;
+  constexpr float kCell = 208, kRow = 222;
+  for (std::size_t i = 0; i < animals.size(); ++i) {
+    Animal animal = animals[i];
+    float x = (static_cast<float>(i % kColumns) - (kColumns - 1) / 2.0f) * kCell;
+    float y = -static_cast<float>(i / kColumns) * kRow - kRow / 2;
+    auto& tile = Node(rt, "Tile" + ToString(animal), grid, {0.5f, 1}, {x, y}, {196, 212});
+    AddPicture(tile, Palette::Foam, "Panel", true);
+    auto& button = tile.AddComponent<engine::ui::Button>();
+    auto& picture = Node(rt, "Picture", tile, {0.5f, 1}, {0, -80}, {150, 150});
+    AddImage(picture, Palette::White, engine::Resources::LoadTexture(
+                                           ResourcesDirectories::Join(ResourcesDirectories::IMAGE, ToString(animal))))
+        .preserveAspect = true;
+    auto& label = Node(rt, "Name", tile, {0.5f, 0}, {0, 28}, {190, 50});
+    auto& name = AddTerm(label, *AnimalExtension::GetNameLocalizedTerm(animal), 22, Palette::Ink,
+                         TextAnchor::MiddleCenter, true);
+    auto& mask = Fill(rt, "NotCollectedMask", tile, 6, 6, 6, 6);
+    auto& maskImage = AddImage(mask, engine::Color{0.04f, 0.2f, 0.43f, 0.82f});
+    AddText(Fill(rt, "Question", mask), "?", 90, Palette::Foam, TextAnchor::MiddleCenter, true);
+    auto& item = tile.AddComponent<AnimalItem>();
+    item.animal = animal;
+    item.animalButton = &button;
+    item.animalName = name.GetComponent<engine::ui::Text>();
+    item.notCollectedMask = &maskImage;
+  }
   AddTopBar(rt, page);
   AddBottomBar(rt, page);
   page.AddComponent<InventoryScreenController>();
@@ -135,10 +169,23 @@ void BuildInventory(engine::Runtime& rt, SceneObject& canvas) {
 
 void BuildAnimal(engine::Runtime& rt, SceneObject& canvas) {
   auto& page = MakePage(rt, "AnimalScreen", canvas, Sprite("Background"));
-  Title(rt, page, "ANIMAL_SCREEN_TITLE", -kTopBar - 90);
+  auto& title = Title(rt, page, "ANIMAL_SCREEN_TITLE", -kTopBar - 80);
+  auto& picture = Node(rt, "AnimalImage", page, {0.5f, 1}, {0, -kTopBar - 470}, {620, 620});
+  auto& image = AddImage(picture, Palette::White);
+  image.preserveAspect = true;
+  auto& card = Node(rt, "InfoCard", page, {0.5f, 0}, {0, kBottomBar + 330}, {960, 520});
+  AddPicture(card, Palette::Foam, "Panel");
+  auto& info = Fill(rt, "InfoText", card, 50, 40, 50, 40);
+  auto& infoText = AddTerm(info, "", 40, Palette::Ink, TextAnchor::MiddleCenter);
+  auto& again = MakeButton(rt, "SeeAgainButton", page, {0.5f, 0}, {0, kBottomBar + 20 + 55}, {520, 110},
+                           {.plate = Palette::Coral, .label = "SEE_AGAIN", .fontSize = 40, .labelColor = Palette::White});
   AddTopBar(rt, page);
   AddBottomBar(rt, page);
-  page.AddComponent<AnimalScreenController>();
+  auto& screen = page.AddComponent<AnimalScreenController>();
+  screen.animalNameLocalize = title.GetComponent<platform::l10n::Localizer>();
+  screen.animalInfoLocalize = &infoText;
+  screen.animalImage = &image;
+  screen.seeInArButton = &again;
 }
 
 engine::ui::Text& ScoreRow(engine::Runtime& rt, SceneObject& card, const char* name, const std::string& term,
@@ -234,6 +281,7 @@ void BuildMenuScene(engine::Runtime& rt, engine::Scene&) {
   auto& manager = managers.AddComponent<ScreenManager>();
   managers.AddComponent<PlayTimeManager>();
   managers.AddComponent<ScoreManager>();
+  managers.AddComponent<ArSupportChecker>();
 
   auto& canvas = MakeCanvas(rt, "MenuCanvas");
   BuildSplash(rt, canvas, manager);

@@ -63,7 +63,8 @@ platform::l10n::Localizer& AddTerm(SceneObject& o, std::string term, int fontSiz
 engine::ui::Button& MakeButton(engine::Runtime& rt, std::string name, SceneObject& parent, Vec2 anchor,
                                Vec2 position, Vec2 size, const ButtonStyle& style) {
   auto& o = Node(rt, name, parent, anchor, position, size);
-  auto& plate = AddImage(o, style.sprite ? Palette::White : style.plate, style.sprite, true);
+  engine::Color plateColor = style.sprite ? Palette::White : style.plate;
+  auto& plate = AddImage(o, plateColor, style.sprite, true);
   auto& button = o.AddComponent<engine::ui::Button>();
   button.targetGraphic = &plate;
   float labelTop = 0;
@@ -87,7 +88,8 @@ engine::ui::Button& MakeButton(engine::Runtime& rt, std::string name, SceneObjec
 SceneObject& MakePage(engine::Runtime& rt, std::string name, SceneObject& canvas, engine::TexturePtr background,
                       engine::Color tint) {
   auto& page = Fill(rt, std::move(name), canvas);
-  AddImage(page, background ? Palette::White : tint, std::move(background), true);
+  engine::Color color = background ? Palette::White : tint;  // decided before the texture moves
+  AddImage(page, color, std::move(background), true);
   page.SetActive(false);
   return page;
 }

@@ -14,7 +14,11 @@ const int WhaleBubbleController::ShowBubbleAndChatAnimatorHash =
 const int WhaleBubbleController::HideChatImmediateAnimatorHash =
     engine::anim::Animator::StringToHash(HideChatImmediateKey);
 
-void WhaleBubbleController::Awake() { RegisterMethod("HideChat", [this] { HideChat(); }); }
+// Registered at construction: a screen may open a chat while this object is
+// still waking, and the delayed close must find its method.
+WhaleBubbleController::WhaleBubbleController() { RegisterMethod("HideChat", [this] { HideChat(); }); }
+
+void WhaleBubbleController::Awake() {}
 
 void WhaleBubbleController::Start() {
   // Before the first frame: the animator and the resting position. The flags

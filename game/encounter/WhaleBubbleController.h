@@ -33,6 +33,8 @@ class WhaleBubbleController : public engine::Component {
   static const int HideChatImmediateAnimatorHash;
   static constexpr engine::Vec2 OffScreenPosition{-5000, -5000};
 
+  WhaleBubbleController();
+
   /* OPERATIONS */
   void ShowChat(std::optional<std::string> localizeTerm, float hideAfterSec);
   void ShowBubbleAndChat(std::optional<std::string> localizeTerm, float hideChatAfterSec);

@@ -38,7 +38,9 @@ namespace {
 std::string CurrentLanguage() { return platform::l10n::Localization::Current().CurrentLanguage(); }
 }  // namespace
 
-void ScanQrScreen::Awake() { RegisterMethod("ResetQrScanner", [this] { ResetQrScanner(); }); }
+ScanQrScreen::ScanQrScreen() { RegisterMethod("ResetQrScanner", [this] { ResetQrScanner(); }); }
+
+void ScanQrScreen::Awake() {}
 
 void ScanQrScreen::OnEnable() {
   _currentGameState = GameProgress::DeriveGameState(runtime().prefs());

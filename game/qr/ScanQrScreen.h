@@ -32,6 +32,8 @@ class ScanQrScreen : public ScreenScript {
  public:
   enum class GameInfoState : std::int32_t { None = 0, Start = 1, InProgress = 2, Restart = 3 };
 
+  ScanQrScreen();
+
   /* AUTHORED */
   engine::Ref<CustomQRCodeDecodeController> mode2dQrController;
   engine::Ref<QRCodeDecodeController4AR> qrController;

@@ -5,7 +5,7 @@
 
 namespace kelvorn {
 
-void PlayAnim::Awake() {
+PlayAnim::PlayAnim() {
   RegisterMethod("PlayAnimation", [this] { PlayAnimation(); });
   RegisterMethod("StopParticle", [this] { StopParticle(); });
   RegisterMethod("DeactiveRubbish", [this] { DeactiveRubbish(); });

@@ -7,14 +7,13 @@ namespace kelvorn {
 
 class PlayAnim : public engine::Component {
  public:
+  PlayAnim();
+
   engine::Ref<engine::ParticleEmitter> particle;  // may be empty
 
   void PlayAnimation();   // "play" on this object's animation controller
   void StopParticle();
   void DeactiveRubbish(); // hides this object
-
- protected:
-  void Awake() override;
 };
 
 }  // namespace kelvorn

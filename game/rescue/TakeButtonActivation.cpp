@@ -7,9 +7,12 @@
 
 namespace kelvorn {
 
-void TakeButtonActivation::Awake() {
+// Registered at construction so animation events find it from the first frame.
+TakeButtonActivation::TakeButtonActivation() {
   RegisterMethod("ActivatingTakeButton", [this] { ActivatingTakeButton(); });
 }
+
+void TakeButtonActivation::Awake() {}
 
 void TakeButtonActivation::OnEnable() {
   auto* checker = ArSupportChecker::Instance();

@@ -10,6 +10,8 @@ namespace kelvorn {
 
 class TakeButtonActivation : public engine::Component {
  public:
+  TakeButtonActivation();
+
   bool isIdle = false;                     // never reveals
   engine::Ref<engine::SceneObject> takeBTN;
 

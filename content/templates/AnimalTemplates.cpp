@@ -1,0 +1,172 @@
+#include "content/templates/AnimalTemplates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/QuadRenderer.h"
+#include "engine/resources/Resources.h"
+#include "game/animals/AnimalUtil.h"
+#include "game/animals/ResourcesDirectories.h"
+#include "game/encounter/AnimalController.h"
+#include "game/rescue/Cleaning.h"
+#include "game/rescue/TakeButtonActivation.h"
+
+namespace kelvorn::content {
+
+using engine::SceneObject;
+using engine::Vec3;
+using engine::anim::AnimationClip;
+using engine::anim::ControllerBuilder;
+
+RescueKind RescueOf(Animal animal) {
+  switch (animal) {
+    case Animal::Dolphin: return RescueKind::Dolphin;
+    case Animal::ButterflyFish:
+    case Animal::GreenSeaTurtle: return RescueKind::Cleaning;
+    default: break;
+  }
+  const auto& rescue = AnimalUtil::AnimalsToRescue();
+  return std::find(rescue.begin(), rescue.end(), animal) != rescue.end() ? RescueKind::NotYetBuilt
+                                                                         : RescueKind::None;
+}
+
+namespace {
+
+// A dark, soft-edged oil blob, made once.
+engine::TexturePtr OilBlob() {
+  static const engine::TexturePtr blob = [] {
+    auto t = std::make_shared<engine::Texture>(128, 128);
+    for (int y = 0; y < 128; ++y)
+      for (int x = 0; x < 128; ++x) {
+        float dx = (x - 63.5f) / 64, dy = (y - 63.5f) / 64;
+        float wobble = 0.82f + 0.12f * std::sin(std::atan2(dy, dx) * 5);
+        float d = std::sqrt(dx * dx + dy * dy) / wobble;
+        float a = std::clamp((1 - d) * 6, 0.0f, 1.0f);
+        float shine = (dx + 0.3f) * (dx + 0.3f) + (dy - 0.35f) * (dy - 0.35f) < 0.02f ? 0.35f : 0;
+        t->SetPixel(x, y, {0.16f + shine, 0.12f + shine, 0.1f + shine, a * 0.95f});
+      }
+    t->Apply();
+    return t;
+  }();
+  return blob;
+}
+
+engine::anim::ControllerPtr AnimalMotion(bool revealTake, bool seagull) {
+  auto greet = std::make_shared<AnimationClip>(1.2f);
+  greet->PositionTrack("Body", {{0, {0, 0, 0}}, {0.6f, {0, 0.18f, 0}}, {1.2f, {0, 0, 0}}});
+  if (revealTake) greet->AddEvent(1.2f, "ActivatingTakeButton");
+  auto swim = std::make_shared<AnimationClip>(3.0f);
+  swim->PositionTrack("Body", {{0, {0, 0, 0}}, {1.5f, {0, 0.08f, 0}}, {3.0f, {0, 0, 0}}});
+  auto rescued = std::make_shared<AnimationClip>(1.0f);
+  rescued->PositionTrack("Body", {{0, {0, 0, 0}}, {0.4f, {0, 0.6f, 0}}, {1.0f, {0, 0, 0}}})
+      .ScaleTrack("Body", {{0, Vec3::One()}, {0.4f, {1.12f, 1.12f, 1}}, {1.0f, Vec3::One()}});
+  ControllerBuilder b;
+  b.Trigger("play");
+  b.State("Greet", greet).Default();
+  b.State("Swim", swim).Loop();
+  b.State("Rescued", rescued);
+  b.State("Happy", swim).Loop();
+  if (seagull) b.State("NonArSeagullIdle", greet);
+  b.Transition("Greet", "Swim").ExitTime(1);
+  if (seagull) b.Transition("NonArSeagullIdle", "Swim").ExitTime(1);
+  b.Transition("Greet", "Rescued").When("play");
+  b.Transition("Swim", "Rescued").When("play");
+  b.Transition("Rescued", "Happy").ExitTime(1);
+  return b.Build();
+}
+
+engine::anim::ControllerPtr PieceWipe() {
+  static const auto controller = [] {
+    auto still = std::make_shared<AnimationClip>(0.01f);
+    still->ScaleTrack("", {{0, Vec3::One()}});
+    auto wipe = std::make_shared<AnimationClip>(0.8f);
+    wipe->ScaleTrack("", {{0, Vec3::One()}, {0.8f, {0.05f, 0.05f, 1}}});
+    ControllerBuilder b;
+    b.Trigger("play");
+    b.State("Dirty", still).Default();
+    b.State("Wiped", wipe);
+    b.Transition("Dirty", "Wiped").When("play");
+    return b.Build();
+  }();
+  return controller;
+}
+
+// Where the dirt sits on the animal's picture (quad units, centre 0).
+constexpr Vec3 kSpots[] = {{-0.7f, 0.35f, 0}, {0.1f, 0.55f, 0}, {0.75f, 0.1f, 0},
+                           {-0.2f, -0.3f, 0}, {0.45f, -0.45f, 0}};
+
+void AddPiece(engine::Runtime& rt, SceneObject& parent, int index, bool tagged) {
+  auto& piece = rt.CreateObject("foo" + std::to_string(index + 1), &parent);
+  if (tagged) piece.SetTag("foo");
+  piece.SetLocalPosition(kSpots[index] + Vec3{0, 0, -0.15f});
+  auto& quad = piece.AddComponent<engine::QuadRenderer>();
+  quad.texture = OilBlob();
+  quad.size = {0.75f, 0.75f};
+  piece.AddComponent<engine::BoxCollider>().size = {0.7f, 0.7f, 0.1f};
+  piece.AddComponent<engine::anim::Animator>().controller = PieceWipe();
+}
+
+std::vector<engine::AudioClipPtr> ScrubClips() {
+  return {engine::Resources::LoadAudioClip("Audio/Effects/Wipe"), engine::Resources::LoadAudioClip("Audio/Effects/Tap"),
+          engine::Resources::LoadAudioClip("Audio/Effects/Wipe")};
+}
+
+SceneObject* BuildAnimal(engine::Runtime& rt, Animal animal, bool idle) {
+  std::string name = ToString(animal);
+  RescueKind rescue = idle ? RescueKind::None : RescueOf(animal);
+  bool bigPair = animal == Animal::BlueWhaleWithMom;
+
+  auto& root = rt.CreateObject(name);
+  auto& controller = root.AddComponent<AnimalController>();
+  controller.initialPosition = {0, 1.1f, 0};
+  controller.initialRotation = {0, 0, 0};
+  controller.initialScale = Vec3::One();
+
+  auto& body = rt.CreateObject("Body", &root);
+  auto& quad = body.AddComponent<engine::QuadRenderer>();
+  quad.texture = engine::Resources::LoadTexture(ResourcesDirectories::Join(ResourcesDirectories::IMAGE, name));
+  float side = bigPair ? 3.1f : 2.7f;
+  quad.size = {side, side};
+  body.AddComponent<engine::BoxCollider>().size = {side * 0.8f, side * 0.8f, 0.2f};
+
+  auto& take = root.AddComponent<TakeButtonActivation>();
+  take.isIdle = idle;
+  root.AddComponent<engine::anim::Animator>().controller =
+      AnimalMotion(rescue == RescueKind::None, animal == Animal::Seagull);
+
+  if (rescue == RescueKind::Dolphin) {
+    auto& wiper = root.AddComponent<DolphinCleaning>();
+    wiper.audio = &root.AddComponent<engine::AudioSource>();
+    wiper.clip = ScrubClips();
+    for (int i = 0; i < 5; ++i) AddPiece(rt, root, i, true);
+  } else if (rescue == RescueKind::Cleaning) {
+    auto& wiper = root.AddComponent<cleaning>();
+    wiper.audio = &root.AddComponent<engine::AudioSource>();
+    wiper.clip = ScrubClips();
+    wiper.takeButtonActivation = &take;
+    auto& dirt = rt.CreateObject("Pollution", &root);
+    wiper.fooParent = &dirt;
+    for (int i = 0; i < 4; ++i) AddPiece(rt, dirt, i, false);
+  }
+  return &root;
+}
+
+}  // namespace
+
+void RegisterAnimalTemplates(engine::Runtime& rt) {
+  std::vector<Animal> animals = AnimalUtil::CollectableAnimals();
+  animals.push_back(Animal::BlueWhaleWithMom);
+  for (Animal a : animals) {
+    std::string name = ToString(a);
+    rt.RegisterTemplate(ResourcesDirectories::Join(ResourcesDirectories::INTERACTED, name),
+                        [a](engine::Runtime& r) { return BuildAnimal(r, a, false); });
+    rt.RegisterTemplate(ResourcesDirectories::Join(ResourcesDirectories::IDLE, name),
+                        [a](engine::Runtime& r) { return BuildAnimal(r, a, true); });
+  }
+}
+
+}  // namespace kelvorn::content
