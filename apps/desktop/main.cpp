@@ -1,11 +1,17 @@
 // kelvorn: the game in a desktop window shaped like a phone. The mouse is the
 // first finger; the window can be resized and the game follows.
 //
-//   kelvorn [--data-dir DIR] [--fps N] [--size WxH] [--quit-after S] [--screenshot FILE]
+//   kelvorn [--data-dir DIR] [--fps N] [--size WxH] [--ar sim|off]
+//           [--camera webcam[:DEVICE]|file:PATH|virtual] [--quit-after S] [--screenshot FILE]
+//
+// The card tray (virtual camera, or the simulated AR phone): [ and ] choose a
+// printed code, space holds it up to the camera or takes it away. With AR,
+// W A S D move the phone, Q and E turn it, R and F tilt it.
 
 #include <SDL.h>
 
 #include <chrono>
+#include <memory>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +19,12 @@
 #include <string>
 #include <thread>
 
+#include "apps/common/Devices.h"
+#include "apps/common/SdlAudio.h"
 #include "content/Game.h"
+#include "engine/audio/AudioSystem.h"
+#include "game/qr/QrNames.h"
+#include "platform/ar/SimulatedWorld.h"
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -23,6 +34,7 @@
 namespace {
 
 struct Options {
+  kelvorn::apps::DeviceOptions devices;
   std::filesystem::path dataDir;
   double fps = 60;
   int width = 540, height = 960;
@@ -38,7 +50,8 @@ std::filesystem::path DefaultDataDir() {
 }
 
 int Usage() {
-  std::cerr << "usage: kelvorn [--data-dir DIR] [--fps N] [--size WxH] [--quit-after S] [--screenshot FILE]\n";
+  std::cerr << "usage: kelvorn [--data-dir DIR] [--fps N] [--size WxH] [--ar sim|off]\n"
+               "               [--camera webcam[:DEVICE]|file:PATH|virtual] [--quit-after S] [--screenshot FILE]\n";
   return 2;
 }
 
@@ -64,6 +77,11 @@ int main(int argc, char** argv) {
       else if (a == "--fps") options.fps = std::stod(value());
       else if (a == "--quit-after") options.quitAfter = std::stod(value());
       else if (a == "--screenshot") options.screenshot = value();
+      else if (a == "--ar") {
+        std::string v = value();
+        if (v != "sim" && v != "off") throw std::invalid_argument("--ar takes sim or off");
+        options.devices.arSimulated = v == "sim";
+      } else if (a == "--camera") options.devices.camera = value();
       else if (a == "--size") {
         std::string v = value();
         auto x = v.find('x');
@@ -80,6 +98,14 @@ int main(int argc, char** argv) {
     if (options.fps < 1 || options.fps > 1000) throw std::invalid_argument("--fps must be 1..1000");
     if (options.width < 64 || options.height < 64) throw std::invalid_argument("--size is too small");
   } catch (const std::exception& e) {
+    std::cerr << "kelvorn: " << e.what() << "\n";
+    return Usage();
+  }
+
+  std::unique_ptr<kelvorn::apps::Devices> devices;
+  try {
+    devices = std::make_unique<kelvorn::apps::Devices>(options.devices);
+  } catch (const std::invalid_argument& e) {
     std::cerr << "kelvorn: " << e.what() << "\n";
     return Usage();
   }
@@ -103,6 +129,9 @@ int main(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
+
+  // Sound is welcome but not required: without a device the game plays silent.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) engine::AudioSystem::SetDefaultOutput(kelvorn::apps::SdlAudioOutput::Open());
 
   int exitCode = 0;
   {
@@ -129,6 +158,15 @@ int main(int argc, char** argv) {
     auto last = Clock::now();
     const auto started = last;
     bool running = true, quitAsked = false, mouseDown = false;
+    const auto& codes = kelvorn::QrNames::AllCodes();
+    std::size_t tray = 0;  // the card chosen in the tray
+    bool holding = false;
+    auto showTray = [&] {
+      std::string title = "Kelvorn AR   card: " + std::string(codes[tray].name) +
+                          (holding ? " (held up)" : "") + "   [ ] choose, space show/hide";
+      SDL_SetWindowTitle(window, title.c_str());
+    };
+    showTray();
 
     // Window coordinates are top-left; the game's are bottom-left, in pixels.
     auto toGame = [&](int x, int y) {
@@ -158,9 +196,38 @@ int main(int argc, char** argv) {
               mouseDown = false;
             }
             break;
-          case SDL_KEYDOWN:
+          case SDL_KEYDOWN: {
             if (!e.key.repeat) input.KeyDown(KeyName(e.key.keysym.sym));
+            SDL_Keycode k = e.key.keysym.sym;
+            if (k == SDLK_LEFTBRACKET || k == SDLK_RIGHTBRACKET) {
+              tray = (tray + (k == SDLK_RIGHTBRACKET ? 1 : codes.size() - 1)) % codes.size();
+              if (holding) devices->ShowCode(rt, std::string(codes[tray].name));
+              showTray();
+            } else if (k == SDLK_SPACE && !e.key.repeat) {
+              holding = !holding;
+              if (holding) {
+                devices->ShowCode(rt, std::string(codes[tray].name));
+              } else {
+                devices->HideCode(rt);
+              }
+              showTray();
+            } else if (options.devices.arSimulated) {
+              auto& world = platform::ar::SimulatedWorld::Of(rt);
+              const float step = 0.05f, turn = 5;
+              switch (k) {
+                case SDLK_w: world.Move({0, 0, step}); break;
+                case SDLK_s: world.Move({0, 0, -step}); break;
+                case SDLK_a: world.Move({-step, 0, 0}); break;
+                case SDLK_d: world.Move({step, 0, 0}); break;
+                case SDLK_q: world.Move({}, -turn); break;
+                case SDLK_e: world.Move({}, turn); break;
+                case SDLK_r: world.Move({}, 0, -turn); break;
+                case SDLK_f: world.Move({}, 0, turn); break;
+                default: break;
+              }
+            }
             break;
+          }
           case SDL_KEYUP: input.KeyUp(KeyName(e.key.keysym.sym)); break;
           case SDL_TEXTINPUT: input.TypeText(e.text.text); break;
           case SDL_WINDOWEVENT:
@@ -215,6 +282,8 @@ int main(int argc, char** argv) {
     auto* active = manager ? manager->ActiveScreen() : nullptr;
     std::cout << "kelvorn: closing on " << (active ? kelvorn::ShortTypeName(typeid(*active)) : "no screen") << "\n";
   }
+  engine::AudioSystem::SetDefaultOutput(nullptr);
+  devices.reset();
   SDL_DestroyRenderer(sdl);
   SDL_DestroyWindow(window);
   SDL_Quit();
