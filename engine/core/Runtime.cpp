@@ -98,12 +98,16 @@ void Runtime::Step(double seconds) {
   RunDelayedCalls();
 
   ReapWorkers(false);
-  std::vector<std::function<void()>> queue;
+  std::vector<MainThreadCall> queue;
   {
     std::lock_guard lock(_mainQueueMutex);
-    queue.swap(_mainQueue);
+    auto later = std::stable_partition(_mainQueue.begin(), _mainQueue.end(), [&](const MainThreadCall& c) {
+      return c.notBeforeFrame <= _time.frameCount;
+    });
+    queue.assign(std::make_move_iterator(_mainQueue.begin()), std::make_move_iterator(later));
+    _mainQueue.erase(_mainQueue.begin(), later);
   }
-  for (auto& fn : queue) Guard("job continuation", fn);
+  for (auto& call : queue) Guard("job continuation", call.fn);
 
   ForEachComponent(
       [&](Component* c) {
@@ -645,17 +649,20 @@ ListenerToken Runtime::AddStageHook(Stage stage, std::function<void()> hook) {
 
 void Runtime::RemoveStageHook(Stage stage, ListenerToken token) { _stages[stage].RemoveListener(token); }
 
-void Runtime::PostToMainThread(std::function<void()> fn) {
+void Runtime::PostToMainThread(std::function<void()> fn) { Post(std::move(fn), 0); }
+
+void Runtime::Post(std::function<void()> fn, long long notBeforeFrame) {
   std::lock_guard lock(_mainQueueMutex);
-  _mainQueue.push_back(std::move(fn));
+  _mainQueue.push_back({std::move(fn), notBeforeFrame});
 }
 
 void Runtime::RunJob(std::function<void()> work, std::function<void()> done) {
   auto finished = std::make_shared<std::atomic<bool>>(false);
   ++_runningJobs;
-  std::thread t([this, finished, work = std::move(work), done = std::move(done)]() mutable {
+  long long next = _time.frameCount + 1;  // read on the main thread, before the worker starts
+  std::thread t([this, finished, next, work = std::move(work), done = std::move(done)]() mutable {
     Guard("background job", work);
-    if (done) PostToMainThread(std::move(done));
+    if (done) Post(std::move(done), next);
     --_runningJobs;
     finished->store(true, std::memory_order_release);
   });

@@ -199,8 +199,13 @@ class Runtime {
   std::map<Stage, Event<>> _stages;
   std::unique_ptr<PreferenceStore> _prefs;
 
+  struct MainThreadCall {
+    std::function<void()> fn;
+    long long notBeforeFrame;  // a job's continuation never runs in the frame that started it
+  };
+  void Post(std::function<void()> fn, long long notBeforeFrame);
   std::mutex _mainQueueMutex;
-  std::vector<std::function<void()>> _mainQueue;
+  std::vector<MainThreadCall> _mainQueue;
   struct Worker {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> finished;
