@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <thread>
+#include <utility>
 
 #include "engine/core/Runtime.h"
 #include "game/screens/Log.h"
@@ -13,36 +15,60 @@ constexpr platform::qrdecode::DecoderOptions kReaderOptions{.tryRotate = true, .
 
 /* ---- the event ---- */
 
-engine::ListenerToken QRScanFinishedEvent::AddListener(QRScanFinished fn) {
-  const engine::ListenerToken token = _nextToken.fetch_add(1, std::memory_order_relaxed) + 1;
-  auto entry = std::make_shared<const QRScanFinished>(std::move(fn));
-  std::shared_ptr<const List> current = _listeners.load(std::memory_order_acquire);
-  std::shared_ptr<const List> next;
-  do {
-    auto list = std::make_shared<List>(*current);
-    list->push_back({token, entry});
-    next = std::move(list);
-  } while (!_listeners.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_acquire));
-  return token;
+namespace {
+struct Spin {
+  std::atomic_flag& flag;
+  explicit Spin(std::atomic_flag& f) : flag(f) {
+    while (flag.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  ~Spin() { flag.clear(std::memory_order_release); }
+};
+}  // namespace
+
+QRScanFinishedEvent::ListPtr QRScanFinishedEvent::Load() const {
+  Spin spin(_busy);
+  return _listeners;
 }
 
-bool QRScanFinishedEvent::RemoveListener(engine::ListenerToken token) {
-  std::shared_ptr<const List> current = _listeners.load(std::memory_order_acquire);
-  std::shared_ptr<const List> next;
-  do {
-    auto list = std::make_shared<List>(*current);
-    if (std::erase_if(*list, [&](const Entry& e) { return e.token == token; }) == 0) return false;
-    next = std::move(list);
-  } while (!_listeners.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_acquire));
+bool QRScanFinishedEvent::CompareAndSwap(const ListPtr& expected, ListPtr desired) {
+  ListPtr old;  // released after the flag, so no destructor runs under it
+  Spin spin(_busy);
+  if (_listeners != expected) return false;
+  old = std::exchange(_listeners, std::move(desired));
   return true;
 }
 
-void QRScanFinishedEvent::RemoveAllListeners() { _listeners.store(std::make_shared<const List>(), std::memory_order_release); }
+engine::ListenerToken QRScanFinishedEvent::AddListener(QRScanFinished fn) {
+  const engine::ListenerToken token = _nextToken.fetch_add(1, std::memory_order_relaxed) + 1;
+  auto entry = std::make_shared<const QRScanFinished>(std::move(fn));
+  for (;;) {
+    const ListPtr current = Load();
+    auto next = std::make_shared<List>(*current);
+    next->push_back({token, entry});
+    if (CompareAndSwap(current, std::move(next))) return token;
+  }
+}
 
-std::size_t QRScanFinishedEvent::ListenerCount() const { return _listeners.load(std::memory_order_acquire)->size(); }
+bool QRScanFinishedEvent::RemoveListener(engine::ListenerToken token) {
+  for (;;) {
+    const ListPtr current = Load();
+    auto next = std::make_shared<List>(*current);
+    if (std::erase_if(*next, [&](const Entry& e) { return e.token == token; }) == 0) return false;
+    if (CompareAndSwap(current, std::move(next))) return true;
+  }
+}
+
+void QRScanFinishedEvent::RemoveAllListeners() {
+  for (;;) {
+    const ListPtr current = Load();
+    if (CompareAndSwap(current, std::make_shared<const List>())) return;
+  }
+}
+
+std::size_t QRScanFinishedEvent::ListenerCount() const { return Load()->size(); }
 
 void QRScanFinishedEvent::Invoke(const std::string& text) const {
-  const std::shared_ptr<const List> snapshot = _listeners.load(std::memory_order_acquire);
+  const ListPtr snapshot = Load();
   for (const Entry& e : *snapshot) {
     try {
       (*e.fn)(text);

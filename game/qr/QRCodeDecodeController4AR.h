@@ -11,10 +11,13 @@
 // result is dropped.
 //
 // onQRScanFinished may gain or lose listeners on any thread: the list is an
-// immutable vector swapped in by compare-and-swap on a
-// std::atomic<std::shared_ptr>, no mutex. (libstdc++ guards that atomic with
-// a spin bit inside the pointer, so it is not lock-free in the strict sense,
-// but nobody ever waits on a listener while it runs.)
+// immutable vector, and a change builds a new one and swaps it in by
+// compare-and-swap against the list it started from, retrying when another
+// change came first. The shared pointer itself is copied and swapped under a
+// spin flag (std::atomic_flag, acquire/release) held for those few
+// instructions only, never while a listener runs and never a mutex. That is
+// what libstdc++'s std::atomic<std::shared_ptr> does inside, but its lock bit
+// is invisible to ThreadSanitizer in GCC 12, which then reports false races.
 
 #include <atomic>
 #include <cstdint>
@@ -53,7 +56,12 @@ class QRScanFinishedEvent {
     std::shared_ptr<const QRScanFinished> fn;
   };
   using List = std::vector<Entry>;
-  std::atomic<std::shared_ptr<const List>> _listeners{std::make_shared<const List>()};
+  using ListPtr = std::shared_ptr<const List>;
+  ListPtr Load() const;
+  bool CompareAndSwap(const ListPtr& expected, ListPtr desired);  // false (nothing changed) when another change came first
+
+  mutable std::atomic_flag _busy;  // guards the next field for a copy or a swap
+  ListPtr _listeners = std::make_shared<const List>();
   std::atomic<engine::ListenerToken> _nextToken{0};
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // The phone the simulated AR framework pretends to run on. Process-wide, set
-// on the main thread by apps and tests before the availability check runs;
-// each check, install and session start reads it when it begins.
-
+// on the main thread by apps and tests, and read as it is needed: the frame
+// counts when a check, install or start-up begins, the availability when a
+// check ends, the camera settings for each camera image.
 
 namespace platform::ar {
 
