@@ -1,0 +1,53 @@
+// Frame time of the real screens at 1080 × 1920: the score screen (issue
+// target: under 8 ms a frame on one core) and the 2D encounter.
+
+#include <benchmark/benchmark.h>
+
+#include "content/Game.h"
+#include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
+#include "game/encounter/SeeIn2dScreen.h"
+#include "game/progress/ScoreScreenController.h"
+#include "game/screens/ScreenManager.h"
+
+namespace {
+
+kelvorn::content::GameSession::Options At1080p() {
+  kelvorn::content::GameSession::Options o;
+  o.beforeFirstScene = [](engine::Runtime& rt) { engine::Input::Of(rt).SetScreenSize(1080, 1920); };
+  return o;
+}
+
+// Time per iteration is the frame time.
+void RenderFrames(benchmark::State& state, engine::Runtime& rt) {
+  engine::Texture target(1080, 1920);
+  engine::Renderer::Render(rt, target);  // warm the texture caches
+  for (auto _ : state) {
+    engine::Renderer::Render(rt, target);
+    benchmark::DoNotOptimize(target.data());
+  }
+}
+
+void BM_ScoreScreenFrame(benchmark::State& state) {
+  kelvorn::content::GameSession game(At1080p());
+  auto& rt = game.runtime();
+  kelvorn::ScreenManager::Instance()->ShowScreen<kelvorn::ScoreScreenController>(true, false);
+  rt.RunFor(0.1);
+  RenderFrames(state, rt);
+}
+BENCHMARK(BM_ScoreScreenFrame)->Unit(benchmark::kMillisecond);
+
+void BM_Encounter2dFrame(benchmark::State& state) {
+  kelvorn::content::GameSession game(At1080p());
+  auto& rt = game.runtime();
+  auto bag = std::make_shared<kelvorn::SharedData>();
+  bag->Put(kelvorn::SharedDataKeys::ScannedAnimal, kelvorn::Animal::Dolphin);
+  kelvorn::ScreenManager::Instance()->ShowScreen<kelvorn::SeeIn2dScreen>("chryste_panie", bag, false, false);
+  rt.RunFor(0.5);
+  RenderFrames(state, rt);
+}
+BENCHMARK(BM_Encounter2dFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
