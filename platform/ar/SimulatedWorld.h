@@ -72,7 +72,8 @@ class SimulatedWorld {
   /* DEVICE (session space) */
   void SetDevicePose(engine::Vec3 position, engine::Quat rotation);
   // Moves by delta along the device's own axes (x right, y up, z forward),
-  // then turns: yaw about the world's up, pitch about the device's right.
+  // then turns: yaw about the world's up (positive: to the right), pitch
+  // about the device's right (positive: looking further down).
   void Move(engine::Vec3 delta, float yawDegrees = 0, float pitchDegrees = 0);
   const Pose& devicePose() const { return _device; }
   static constexpr engine::Vec3 kStartPosition{0, 1.4f, 0};
