@@ -112,10 +112,13 @@ void QRCodeDecodeController4AR::Pass(ARCamera4QRCode& bridge) {
   const int n = framerate++;
   if (n % SampleEveryFrames != 0) return;
 
-  if (bridge.isPlaying && !decoding() && !decodeRunning()) Sample(bridge);
+  // As with the device camera: a decode started in this pass is announced at
+  // a later pass however fast the worker is.
+  const bool ready = decoding();
+  if (bridge.isPlaying && !ready && !decodeRunning()) Sample(bridge);
 
   // Announce once; a listener that calls Reset() leaves both flags clear.
-  if (decoding()) {
+  if (ready && decoding()) {
     if (!tempDecodeing) onQRScanFinished.Invoke(_result->dataText);
     tempDecodeing = decoding();
   }
