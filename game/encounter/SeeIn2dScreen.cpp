@@ -134,8 +134,10 @@ void SeeIn2dScreen::TakeOnClick() {
     Log::logError("_scannedLocation cannot be None.");
     return;
   }
+  // The end animal keeps the location its entry stored: the score screen
+  // reads it to offer sending a maze game's score.
   auto& prefs = runtime().prefs();
-  prefs.SetString(ToString(_animal), "");
+  prefs.SetString(ToString(_animal), _animal == Animal::BlueWhaleWithMom ? ToString(_scannedLocation) : std::string());
   prefs.Save();
   if (_scoreManager) _scoreManager->UpdateScore();
   if (_animal == Animal::BlueWhale) {
