@@ -1,6 +1,6 @@
 // kelvorn-sim: the game headless, driven by a script (see SimRunner.h).
 //
-//   kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] [--ar sim|off] [--camera SPEC] SCRIPT|-
+//   kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] [--ar sim|off] [--camera SOURCE] SCRIPT|-
 
 #include <fstream>
 #include <memory>
@@ -12,7 +12,7 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] [--ar sim|off] [--camera SPEC] SCRIPT|-\n";
+  std::cerr << "usage: kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] [--ar sim|off] [--camera SOURCE] SCRIPT|-\n";
   return 2;
 }
 

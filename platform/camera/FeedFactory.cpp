@@ -24,17 +24,17 @@ std::map<std::string, FeedMaker, std::less<>>& Kinds() {
 }
 
 FeedFactory g_factory;
-std::string g_spec = "webcam:/dev/video0";
+std::string g_source = "webcam:/dev/video0";
 
 }  // namespace
 
-CameraFeedPtr OpenFeed(std::string_view spec) {
-  auto colon = spec.find(':');
-  std::string_view kind = spec.substr(0, colon);
-  std::string_view arg = colon == std::string_view::npos ? std::string_view{} : spec.substr(colon + 1);
+CameraFeedPtr OpenFeed(std::string_view source) {
+  auto colon = source.find(':');
+  std::string_view kind = source.substr(0, colon);
+  std::string_view arg = colon == std::string_view::npos ? std::string_view{} : source.substr(colon + 1);
   auto it = Kinds().find(kind);
   if (it == Kinds().end()) {
-    engine::LogError("Unknown camera feed \"" + std::string(spec) +
+    engine::LogError("Unknown camera feed \"" + std::string(source) +
                      "\"; use webcam:/dev/videoN, file:PATH or virtual");
     return nullptr;
   }
@@ -43,14 +43,14 @@ CameraFeedPtr OpenFeed(std::string_view spec) {
 
 void RegisterFeedKind(std::string kind, FeedMaker maker) { Kinds()[std::move(kind)] = std::move(maker); }
 
-CameraFeedPtr CreateDeviceFeed() { return g_factory ? g_factory() : OpenFeed(g_spec); }
+CameraFeedPtr CreateDeviceFeed() { return g_factory ? g_factory() : OpenFeed(g_source); }
 
 FeedFactory SetFeedFactory(FeedFactory factory) {
   std::swap(g_factory, factory);
   return factory;
 }
 
-void SetDefaultFeedSpec(std::string spec) { g_spec = std::move(spec); }
-std::string DefaultFeedSpec() { return g_spec; }
+void SetDefaultFeedSpec(std::string source) { g_source = std::move(source); }
+std::string DefaultFeedSpec() { return g_source; }
 
 }  // namespace platform::camera
