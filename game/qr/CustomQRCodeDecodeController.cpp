@@ -54,35 +54,16 @@ void CustomQRCodeDecodeController::Update() {
 void CustomQRCodeDecodeController::Sample(platform::camera::CameraFeed& feed) {
   W = feed.width();
   H = feed.height();
-  if (W <= MinimumSide || H <= MinimumSide) return;
-  if (!isInit) {
-    blockWidth = std::min(W, H);
-    isInit = true;
-  }
+  const int side = QrBlockSide(W, H, blockWidth, isInit, MinimumSide);
+  if (side == 0) return;
   if (!targetColorARR)
     targetColorARR = std::make_shared<std::vector<Color32>>(static_cast<std::size_t>(blockWidth) * blockWidth);
-  // Never a square larger than the picture (it may have shrunk since the block was fixed).
-  const int side = std::min({blockWidth, W, H});
   orginalc = feed.GetPixels((W - side) >> 1, (H - side) >> 1, side, side);
   if (orginalc.size() != static_cast<std::size_t>(side) * side) return;  // the feed clamped the read
   ToColor32(orginalc, targetColorARR->data());
   if (!barReader) return;
 
-  // The job co-owns what it reads and writes; nothing of this component.
-  _result->running.store(true, std::memory_order_release);
-  runtime().RunJob([result = _result, block = targetColorARR, reader = barReader, side] {
-    try {
-      auto text = reader->Decode(reinterpret_cast<const std::uint8_t*>(block->data()), side, side,
-                                 platform::qrdecode::RowOrder::BottomFirst);
-      if (text) {
-        result->dataText = std::move(*text);
-        result->decoding.store(true, std::memory_order_release);
-      }
-    } catch (...) {
-      result->decoding.store(false, std::memory_order_release);
-    }
-    result->running.store(false, std::memory_order_release);
-  });
+  StartQrBlockDecode(runtime(), _result, targetColorARR, barReader, side, QrDecodeErrors::ClearDecoding);
 }
 
 void CustomQRCodeDecodeController::ToColor32(const std::vector<engine::Color>& in, Color32* out) {

@@ -14,6 +14,7 @@
 // camera after a switch) is read as the largest centred square it holds, for
 // that sample only; blockWidth itself stays fixed.
 
+#include "game/qr/QrBlockDecode.h"
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -30,21 +31,10 @@
 
 namespace kelvorn {
 
-// An 8-bit RGBA colour, the QR decoder's pixel.
-struct Color32 {
-  std::uint8_t r = 0, g = 0, b = 0, a = 255;
-  bool operator==(const Color32&) const = default;
-};
-static_assert(sizeof(Color32) == 4, "the decoder reads the block as bytes");
-
 class CustomQRCodeDecodeController : public engine::Component {
  public:
   // What a decode hands back, shared between this component and its job.
-  struct DecodeResult {
-    std::string dataText;               // the last text found; written before decoding is set
-    std::atomic<bool> decoding{false};  // a text is pending or announced
-    std::atomic<bool> running{false};   // a decode owns the block
-  };
+  using DecodeResult = QrDecodeResult;
 
  private:
   std::shared_ptr<DecodeResult> _result = std::make_shared<DecodeResult>();  // decoding, dataText

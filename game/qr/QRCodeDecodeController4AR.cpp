@@ -127,41 +127,20 @@ void QRCodeDecodeController4AR::Pass(ARCamera4QRCode& bridge) {
 void QRCodeDecodeController4AR::Sample(ARCamera4QRCode& bridge) {
   W = bridge.Width();
   H = bridge.Height();
-  if (W <= MinimumSide || H <= MinimumSide) return;
-  if (!isInit) {
-    blockWidth = std::min(W, H);
-    isInit = true;
-  }
+  const int side = QrBlockSide(W, H, blockWidth, isInit, MinimumSide);
+  if (side == 0) return;
   if (!targetColorARR)
     targetColorARR = std::make_shared<std::vector<Color32>>(static_cast<std::size_t>(blockWidth) * blockWidth);
-  // Never a square larger than the picture (the camera resolution may drop).
-  const int side = std::min({blockWidth, W, H});
   auto block = bridge.GetPixels((W - side) >> 1, (H - side) >> 1, side, side);
   if (!block || block->size() != static_cast<std::size_t>(side) * side) return;
   orginalc = std::move(*block);
   CustomQRCodeDecodeController::ToColor32(orginalc, targetColorARR->data());
   if (!barReader) return;
 
-  // The job co-owns what it reads and writes; nothing of this component.
   ++_sampled;
-  _result->running.store(true, std::memory_order_release);
-  runtime().RunJob([result = _result, block = targetColorARR, reader = barReader, side] {
-    try {
-      auto text = reader->Decode(reinterpret_cast<const std::uint8_t*>(block->data()), side, side,
-                                 platform::qrdecode::RowOrder::BottomFirst);
-      if (text) {
-        result->dataText = std::move(*text);
-        result->decoding.store(true, std::memory_order_release);
-      }
-    } catch (const std::exception& e) {
-      // decoding was clear when this decode began and only StopWork sets it
-      // meanwhile, so it is left as it is: clearing it would undo a stop.
-      Log::logError(std::string("Decode Error: ") + e.what());
-    } catch (...) {
-      Log::logError("Decode Error: unknown error");
-    }
-    result->running.store(false, std::memory_order_release);
-  });
+  // decoding was clear when this decode began and only StopWork sets it
+  // meanwhile, so an error leaves it as it is: clearing it would undo a stop.
+  StartQrBlockDecode(runtime(), _result, targetColorARR, barReader, side, QrDecodeErrors::LogDecodeError);
 }
 
 void QRCodeDecodeController4AR::Reset() {

@@ -68,11 +68,7 @@ class QRScanFinishedEvent {
 class QRCodeDecodeController4AR : public engine::Component {
  public:
   // What a decode hands back, shared between this component and its job.
-  struct DecodeResult {
-    std::string dataText;               // the last text found; written before decoding is set
-    std::atomic<bool> decoding{false};  // a text is pending or announced (or scanning is stopped)
-    std::atomic<bool> running{false};   // a decode owns the block
-  };
+  using DecodeResult = QrDecodeResult;
 
   QRScanFinishedEvent onQRScanFinished;  // a found text, raised on the main thread
 

@@ -1,0 +1,48 @@
+#include "game/qr/QrBlockDecode.h"
+
+#include <algorithm>
+
+#include "engine/core/Runtime.h"
+#include "game/screens/Log.h"
+
+namespace kelvorn {
+
+int QrBlockSide(int W, int H, int& blockWidth, bool& isInit, int minimumSide) {
+  if (W <= minimumSide || H <= minimumSide) return 0;
+  if (!isInit) {
+    blockWidth = std::min(W, H);
+    isInit = true;
+  }
+  return std::min({blockWidth, W, H});
+}
+
+void StartQrBlockDecode(engine::Runtime& runtime, std::shared_ptr<QrDecodeResult> result,
+                        std::shared_ptr<std::vector<Color32>> block, platform::qrdecode::QrDecoderPtr reader,
+                        int side, QrDecodeErrors errors) {
+  result->running.store(true, std::memory_order_release);
+  runtime.RunJob([result = std::move(result), block = std::move(block), reader = std::move(reader), side, errors] {
+    try {
+      auto text = reader->Decode(reinterpret_cast<const std::uint8_t*>(block->data()), side, side,
+                                 platform::qrdecode::RowOrder::BottomFirst);
+      if (text) {
+        result->dataText = std::move(*text);
+        result->decoding.store(true, std::memory_order_release);
+      }
+    } catch (const std::exception& e) {
+      if (errors == QrDecodeErrors::ClearDecoding) {
+        result->decoding.store(false, std::memory_order_release);
+      } else {
+        Log::logError(std::string("Decode Error: ") + e.what());
+      }
+    } catch (...) {
+      if (errors == QrDecodeErrors::ClearDecoding) {
+        result->decoding.store(false, std::memory_order_release);
+      } else {
+        Log::logError("Decode Error: unknown error");
+      }
+    }
+    result->running.store(false, std::memory_order_release);
+  });
+}
+
+}  // namespace kelvorn

@@ -1,0 +1,52 @@
+#pragma once
+// What the two camera decoders share: the 8-bit pixel of a sampled block,
+// the result block a decode publishes, the size of the square to read, and
+// the decode job itself.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/qrdecode/QrDecoder.h"
+
+namespace engine {
+class Runtime;
+}
+
+namespace kelvorn {
+
+// An 8-bit RGBA colour, the QR decoder's pixel.
+struct Color32 {
+  std::uint8_t r = 0, g = 0, b = 0, a = 255;
+  bool operator==(const Color32&) const = default;
+};
+static_assert(sizeof(Color32) == 4, "the decoder reads the block as bytes");
+
+// Shared by a decoder component and its running job, so either may go first.
+struct QrDecodeResult {
+  std::string dataText;               // the last text found; written before decoding is set
+  std::atomic<bool> decoding{false};  // a text is pending or announced (or scanning is stopped)
+  std::atomic<bool> running{false};   // a decode owns the block
+};
+
+// The side of the centred square to read from a W × H picture. The first
+// usable picture fixes blockWidth to its shorter side; a picture that has
+// shrunk since gives its own shorter side for this read only. 0 when a side
+// is not above minimumSide.
+int QrBlockSide(int W, int H, int& blockWidth, bool& isInit, int minimumSide);
+
+// What a decode that throws does to the result.
+enum class QrDecodeErrors {
+  ClearDecoding,   // clear the flag, nothing logged
+  LogDecodeError,  // "Decode Error: <what>" through the game log; the flag left as it is
+};
+
+// Decodes the block on a worker. The job co-owns the result, the block and
+// the reader, and nothing of the component that started it.
+void StartQrBlockDecode(engine::Runtime& runtime, std::shared_ptr<QrDecodeResult> result,
+                        std::shared_ptr<std::vector<Color32>> block, platform::qrdecode::QrDecoderPtr reader,
+                        int side, QrDecodeErrors errors);
+
+}  // namespace kelvorn
