@@ -74,8 +74,9 @@ void BM_SampleFrame1280x720(benchmark::State& state) {
   feed.Play();
   Feed(feed, "Kx7pQ2mZr9TbW4nL", {});
   std::vector<kelvorn::Color32> block(static_cast<std::size_t>(kBlock) * kBlock);
+  std::vector<engine::Color> px;  // kept between samples, as the decoder keeps its block
   for (auto _ : state) {
-    auto px = feed.GetPixels(kX, 0, kBlock, kBlock);
+    feed.GetPixelsInto(kX, 0, kBlock, kBlock, px);
     kelvorn::CustomQRCodeDecodeController::ToColor32(px, block.data());
     benchmark::DoNotOptimize(block.data());
   }

@@ -31,6 +31,12 @@ void Texture::SetPixel(int x, int y, Color c) {
 }
 
 std::vector<Color> Texture::GetPixels(int x, int y, int width, int height) const {
+  std::vector<Color> out;
+  GetPixels(x, y, width, height, out);
+  return out;
+}
+
+void Texture::GetPixels(int x, int y, int width, int height, std::vector<Color>& out) const {
   int x0 = std::clamp(x, 0, _width), y0 = std::clamp(y, 0, _height);
   int x1 = std::clamp(x + width, 0, _width), y1 = std::clamp(y + height, 0, _height);
   // Hot path of every camera sample: straight byte reads through a table.
@@ -40,7 +46,7 @@ std::vector<Color> Texture::GetPixels(int x, int y, int width, int height) const
     return t;
   }();
   int w = std::max(0, x1 - x0), h = std::max(0, y1 - y0);
-  std::vector<Color> out(static_cast<std::size_t>(w) * h);
+  out.resize(static_cast<std::size_t>(w) * h);
   const int ch = channels();
   Color* dst = out.data();
   for (int yy = y0; yy < y1; ++yy) {
@@ -48,7 +54,6 @@ std::vector<Color> Texture::GetPixels(int x, int y, int width, int height) const
     for (int xx = 0; xx < w; ++xx, p += ch)
       *dst++ = {kToFloat[p[0]], kToFloat[p[1]], kToFloat[p[2]], ch == 4 ? kToFloat[p[3]] : 1.0f};
   }
-  return out;
 }
 
 void Texture::SetPixels(const std::vector<Color>& colors) {

@@ -30,6 +30,8 @@ class Texture {
   void SetPixel(int x, int y, Color c);       // outside: ignored
   // Float colours of a rectangle, rows bottom first, clamped to the picture.
   std::vector<Color> GetPixels(int x, int y, int width, int height) const;
+  // The same into out, reusing its storage (the camera samples every few frames).
+  void GetPixels(int x, int y, int width, int height, std::vector<Color>& out) const;
   void SetPixels(const std::vector<Color>& colors);  // the whole picture
   void Fill(Color c);
   // Marks the pixel changes as final; renderers read a texture as of its last

@@ -58,7 +58,7 @@ void CustomQRCodeDecodeController::Sample(platform::camera::CameraFeed& feed) {
   if (side == 0) return;
   if (!targetColorARR)
     targetColorARR = std::make_shared<std::vector<Color32>>(static_cast<std::size_t>(blockWidth) * blockWidth);
-  orginalc = feed.GetPixels((W - side) >> 1, (H - side) >> 1, side, side);
+  feed.GetPixelsInto((W - side) >> 1, (H - side) >> 1, side, side, orginalc);
   if (orginalc.size() != static_cast<std::size_t>(side) * side) return;  // the feed clamped the read
   ToColor32(orginalc, targetColorARR->data());
   if (!barReader) return;

@@ -66,6 +66,10 @@ std::vector<engine::Color> FrameFeed::GetPixels(int x, int y, int w, int h) cons
   return _texture->GetPixels(x, y, w, h);
 }
 
+void FrameFeed::GetPixelsInto(int x, int y, int w, int h, std::vector<engine::Color>& out) const {
+  _texture->GetPixels(x, y, w, h, out);
+}
+
 void FrameFeed::Pump() {
   if (!_playing) return;
   if (!PullFrame(*_texture)) return;

@@ -45,6 +45,10 @@ class CameraFeed {
   // Float colours of a rectangle in the texture's row order (bottom first),
   // clamped to the picture.
   virtual std::vector<engine::Color> GetPixels(int x, int y, int w, int h) const = 0;
+  // The same into out, reusing its storage.
+  virtual void GetPixelsInto(int x, int y, int w, int h, std::vector<engine::Color>& out) const {
+    out = GetPixels(x, y, w, h);
+  }
   virtual bool Focus() = 0;                                 // focus once (a tap); false when unsupported
   virtual bool SetTorch(bool on) = 0;                       // false when there is no torch
   virtual bool SwitchTo(Facing facing) = 0;                 // use that camera; restarts a playing feed
@@ -72,6 +76,7 @@ class FrameFeed : public CameraFeed {
   int height() const override { return _hasPicture ? _texture->height() : kUnstartedSide; }
   engine::TexturePtr texture() const override { return _texture; }
   std::vector<engine::Color> GetPixels(int x, int y, int w, int h) const override;
+  void GetPixelsInto(int x, int y, int w, int h, std::vector<engine::Color>& out) const override;
   bool Focus() override { return false; }
   bool SetTorch(bool) override { return false; }
   bool SwitchTo(Facing facing) override;

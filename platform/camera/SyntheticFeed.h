@@ -26,6 +26,9 @@ class SyntheticFeed final : public FrameFeed {
   bool failStart = false;  // the next starts fail, as a camera that is gone
 
   std::vector<engine::Color> GetPixels(int x, int y, int w, int h) const override;
+  void GetPixelsInto(int x, int y, int w, int h, std::vector<engine::Color>& out) const override {
+    out = GetPixels(x, y, w, h);  // every read is recorded
+  }
   bool Focus() override { ++focusCount; return true; }
   bool SetTorch(bool on) override { torch = on; return true; }
 
