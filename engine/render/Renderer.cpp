@@ -12,6 +12,7 @@
 #include "engine/render/Painter.h"
 #include "engine/render/PixelOps.h"
 #include "engine/render/QuadRenderer.h"
+#include "engine/physics/ParticleEmitter.h"
 #include "engine/render/Text.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
@@ -63,6 +64,22 @@ bool Drawn(const Component& c, const Camera& cam) {
   return c.isActiveAndEnabled() && ((cam.cullingMask >> (c.object().layer() & 31)) & 1u);
 }
 
+// A soft round dot, the look of a particle without a texture of its own.
+TexturePtr ParticleDot() {
+  static const TexturePtr dot = [] {
+    auto t = std::make_shared<Texture>(32, 32);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const float dx = (x - 15.5f) / 16, dy = (y - 15.5f) / 16;
+        const float a = std::clamp((1 - std::sqrt(dx * dx + dy * dy)) * 3, 0.0f, 1.0f);
+        t->SetPixel(x, y, {1, 1, 1, a});
+      }
+    t->Apply();
+    return t;
+  }();
+  return dot;
+}
+
 std::vector<Face> CollectFaces(const Runtime& rt, const Camera& cam) {
   std::vector<Face> faces;
   auto toCam = [&](Vec3 world) { return cam.WorldToCameraPoint(world); };
@@ -109,6 +126,24 @@ std::vector<Face> CollectFaces(const Runtime& rt, const Camera& cam) {
         f.doubleSided = false;
         faces.push_back(f);
       }
+  }
+  // Particles: small squares facing the camera, fading out with age.
+  for (ParticleEmitter* e : rt.FindObjectsOfType<ParticleEmitter>()) {
+    if (!Drawn(*e, cam)) continue;
+    const TexturePtr sprite = e->texture ? e->texture : ParticleDot();
+    for (const auto& p : e->particles()) {
+      const Vec3 c = toCam(p.position);
+      const float s = e->size;
+      Face f;
+      f.a = c - Vec3{s / 2, s / 2, 0};
+      f.e1 = {s, 0, 0};
+      f.e2 = {0, s, 0};
+      f.normal = {0, 0, -1};
+      f.texture = sprite;
+      f.color = e->color;
+      f.color.a *= std::clamp(1.0f - p.age / std::max(e->lifetime, 1e-3f), 0.0f, 1.0f);
+      faces.push_back(f);
+    }
   }
   for (Face& f : faces) f.depth = (f.a + f.e1 * 0.5f + f.e2 * 0.5f).z;
   std::stable_sort(faces.begin(), faces.end(), [](const Face& x, const Face& y) { return x.depth > y.depth; });
