@@ -8,6 +8,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Camera.h"
+#include "engine/physics/ParticleEmitter.h"
 #include "engine/render/QuadRenderer.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/AspectRatioFitter.h"
@@ -60,6 +61,17 @@ SceneObject& Build2dWorld(engine::Runtime& rt) {
   auto& quad = plane.AddComponent<engine::QuadRenderer>();
   quad.texture = Sprite("Background");
   quad.size = {7.5f, 13.4f};
+  // Bubbles rising in front of the backdrop.
+  for (float x : {-1.3f, 1.4f}) {
+    auto& bubbles = rt.CreateObject("Bubbles", &backdrop);
+    bubbles.SetPosition({x, -1.2f, 2.5f});
+    auto& e = bubbles.AddComponent<engine::ParticleEmitter>();
+    e.rateOverTime = 2.5f;
+    e.lifetime = 4.5f;
+    e.startSpeed = 0.7f;
+    e.size = 0.14f;
+    e.color = engine::Color{0.85f, 0.95f, 1, 0.7f};
+  }
   return backdrop;
 }
 

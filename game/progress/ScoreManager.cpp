@@ -18,8 +18,10 @@ std::int32_t ScoreManager::GetMinutes(std::int64_t milliseconds) {
 std::int32_t ScoreManager::GetCurrentScore() const {
   const PlayTimeManager* timer = _playTimeManager.get();
   if (!timer) return 0;
+  // No game started means no start entry. A play time of 0 alone is also the
+  // very millisecond the start code was read, when the game has begun.
+  if (!runtime().prefs().HasKey(PrefsKey::GAME_START_TIMESTAMP)) return 0;
   const std::int64_t t = timer->GetCurrentPlayTimeInMs();
-  if (t == 0) return 0;  // no game started
   const std::int32_t score = BaseScore - GetMinutes(t) + 10 * _collectedAnimals;
   return score > 0 ? score : 0;
 }

@@ -34,6 +34,8 @@ const ScoreCase kScores[] = {
     {"the end animal adds nothing", 2 * kMinute, {Animal::BlueWhaleWithMom}, 148},
     {"the whole collection", 30 * kMinute, kEverything, 150 - 30 + 10 * 26},
     {"no game: 0 whatever the marks", std::nullopt, kEverything, 0},
+    // The millisecond the start code is read: the game has begun.
+    {"a game started this very moment", 0, {}, 150},
     // Device clock set back after the start: under a minute, by the rules.
     {"a negative play time", -3 * kMinute, {Animal::BlueWhale}, 160},
     // Months of play: the minutes must not wrap round into a bonus.
