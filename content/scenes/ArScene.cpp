@@ -33,6 +33,14 @@ using engine::ui::TextAnchor;
 
 namespace {
 
+// A page over the camera picture or the 3D scene: nothing drawn of its own,
+// and no catching of touches meant for the world behind it.
+SceneObject& OverlayPage(engine::Runtime& rt, const char* name, SceneObject& canvas) {
+  auto& page = MakePage(rt, name, canvas, nullptr, engine::Color{0, 0, 0, 0});
+  page.GetComponent<engine::ui::Image>()->raycastTarget = false;
+  return page;
+}
+
 SceneObject& InfoPanel(engine::Runtime& rt, SceneObject& page, const char* name, const char* term) {
   auto& panel = Node(rt, name, page, {0.5f, 1}, {0, -390}, {940, 260});
   AddImage(panel, engine::Color{1, 1, 1, 0.92f}, Sprite("Panel"));
@@ -99,8 +107,7 @@ engine::ui::Button& MakeTakeButton(engine::Runtime& rt, SceneObject& page) {
 
 void BuildScan(engine::Runtime& rt, SceneObject& canvas, ARCamera4QRCode& arBridge,
                platform::ar::ARSession& session, platform::ar::ARSessionOrigin& origin) {
-  auto& page = MakePage(rt, "ScanQrScreen", canvas, nullptr, engine::Color{0, 0, 0, 0});
-  page.GetComponent<engine::ui::Image>()->raycastTarget = false;
+  auto& page = OverlayPage(rt, "ScanQrScreen", canvas);
 
   auto& preview = Fill(rt, "CameraPreview", page);
   auto& raw = preview.AddComponent<engine::ui::RawImage>();
@@ -159,8 +166,7 @@ void BuildScan(engine::Runtime& rt, SceneObject& canvas, ARCamera4QRCode& arBrid
 }
 
 void BuildEncounter2d(engine::Runtime& rt, SceneObject& canvas, SceneObject& backdrop) {
-  auto& page = MakePage(rt, "SeeIn2dScreen", canvas, nullptr, engine::Color{0, 0, 0, 0});
-  page.GetComponent<engine::ui::Image>()->raycastTarget = false;
+  auto& page = OverlayPage(rt, "SeeIn2dScreen", canvas);
 
   // Proximity effects of the AR view, switched off on the fixed camera.
   auto& blur = rt.CreateObject("BlurPlane", &backdrop);
@@ -198,8 +204,7 @@ void BuildEncounter2d(engine::Runtime& rt, SceneObject& canvas, SceneObject& bac
 }
 
 void BuildEncounterAr(engine::Runtime& rt, SceneObject& canvas) {
-  auto& page = MakePage(rt, "SeeInArScreen", canvas, nullptr, engine::Color{0, 0, 0, 0});
-  page.GetComponent<engine::ui::Image>()->raycastTarget = false;
+  auto& page = OverlayPage(rt, "SeeInArScreen", canvas);
   auto& title = Node(rt, "Title", page, {0.5f, 1}, {0, -300}, {980, 140});
   AddTerm(title, "AR_ENCOUNTER_TITLE", 64, Palette::White, TextAnchor::MiddleCenter, true);
   AddTopBar(rt, page);
