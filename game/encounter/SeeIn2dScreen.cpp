@@ -1,5 +1,6 @@
 #include "game/encounter/SeeIn2dScreen.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/render/QuadRenderer.h"
@@ -16,6 +17,7 @@
 #include "game/animals/ResourcesDirectories.h"
 #include "game/encounter/AnimalController.h"
 #include "game/encounter/WhaleBubbleController.h"
+#include "game/progress/GameProgress.h"
 #include "game/progress/PlayTimeManager.h"
 #include "game/progress/ScoreManager.h"
 #include "game/progress/TimerUtils.h"
@@ -59,15 +61,14 @@ void SeeIn2dScreen::OnEnable() {
 
   auto shared = _screenManager ? _screenManager->GetSharedData() : nullptr;
   if (!shared) {
-    Log::logError("Missing info about scanned animal (shared data is empty).");
+    engine::LogError("Missing info about scanned animal (shared data is empty).");
     return;
   }
   _listening = true;
   if (topBar) _backToken = topBar->BackButtonOnClick().AddListener([this] { BackOnClick(); });
 
   _animal = shared->GetObject<Animal>(SharedDataKeys::ScannedAnimal, Animal::None);
-  auto& prefs = runtime().prefs();
-  _isCollected = prefs.HasKey(ToString(_animal));
+  _isCollected = GameProgress::IsCollected(runtime().prefs(), _animal);
   _animalTemplateToBePlacedOn = ResourcesDirectories::Join(
       _isCollected ? ResourcesDirectories::IDLE : ResourcesDirectories::INTERACTED, ToString(_animal));
   _scannedLocation = shared->GetObject<QrCodeLocation>(SharedDataKeys::QrScannedLocation, QrCodeLocation::None);
@@ -108,14 +109,12 @@ void SeeIn2dScreen::OnDisable() {
 
 void SeeIn2dScreen::CollectAutomaticallyIfCan() {
   if (_scannedLocation == QrCodeLocation::None) {
-    Log::logError("_scannedLocation cannot be None.");
+    engine::LogError("_scannedLocation cannot be None.");
     return;
   }
   if (_animal != Animal::BlueWhaleWithMom) return;
   if (_playTimeManager) _playTimeManager->StopTimer();
-  auto& prefs = runtime().prefs();
-  prefs.SetString(ToString(Animal::BlueWhaleWithMom), ToString(_scannedLocation));
-  prefs.Save();
+  GameProgress::MarkCollected(runtime().prefs(), Animal::BlueWhaleWithMom, _scannedLocation);
 }
 
 engine::Routine SeeIn2dScreen::ShowBubbleWithAnimalChat() {
@@ -131,14 +130,13 @@ engine::Routine SeeIn2dScreen::ShowBubbleWithAnimalChat() {
 void SeeIn2dScreen::TakeOnClick() {
   if (whaleBubbleController) whaleBubbleController->HideChatImmediate();
   if (_scannedLocation == QrCodeLocation::None) {
-    Log::logError("_scannedLocation cannot be None.");
+    engine::LogError("_scannedLocation cannot be None.");
     return;
   }
   // The end animal keeps the location its entry stored: the score screen
   // reads it to offer sending a maze game's score.
-  auto& prefs = runtime().prefs();
-  prefs.SetString(ToString(_animal), _animal == Animal::BlueWhaleWithMom ? ToString(_scannedLocation) : std::string());
-  prefs.Save();
+  GameProgress::MarkCollected(runtime().prefs(), _animal,
+                              _animal == Animal::BlueWhaleWithMom ? _scannedLocation : QrCodeLocation::None);
   if (_scoreManager) _scoreManager->UpdateScore();
   if (_animal == Animal::BlueWhale) {
     ShowAnimalScreen();

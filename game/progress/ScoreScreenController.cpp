@@ -1,13 +1,14 @@
 #include "game/progress/ScoreScreenController.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "game/animals/Animal.h"
 #include "game/animals/AnimalUtil.h"
+#include "game/progress/GameProgress.h"
 #include "game/progress/PlayTimeManager.h"
 #include "game/progress/ScoreManager.h"
 #include "game/progress/TimerUtils.h"
-#include "game/screens/Log.h"
 #include "platform/l10n/Localization.h"
 
 namespace kelvorn {
@@ -31,9 +32,9 @@ void ScoreScreenController::Awake() {
 
 void ScoreScreenController::OnEnable() {
   auto& prefs = runtime().prefs();
-  if (prefs.HasKey(ToString(Animal::BlueWhale)) && scoreInfoLocalize)
-    scoreInfoLocalize->SetTerm(prefs.HasKey(ToString(Animal::BlueWhaleWithMom)) ? scoreTitleTextFinished
-                                                                                 : scoreTitleTextInProgress);
+  if (GameProgress::IsCollected(prefs, Animal::BlueWhale) && scoreInfoLocalize)
+    scoreInfoLocalize->SetTerm(GameProgress::IsCollected(prefs, Animal::BlueWhaleWithMom) ? scoreTitleTextFinished
+                                                                                          : scoreTitleTextInProgress);
   if (totalScoreTXT) totalScoreTXT->text = std::to_string(_scoreManager ? _scoreManager->GetCurrentScore() : 0);
   if (collectedAnimalsTXT)
     collectedAnimalsTXT->text = Format2("{0} / {1}", std::to_string(GetNumberOfCollectedAnimals()),
@@ -48,9 +49,8 @@ void ScoreScreenController::OnEnable() {
     _tickToken = _playTimeManager->TimerTick.AddListener([this](std::int64_t t) { OnTimerTick(t); });
   }
 
-  std::string end = ToString(Animal::BlueWhaleWithMom);
-  bool sendAllowed = CheckIfAnimalsAreFromLab() && prefs.HasKey(end) && prefs.GetString(end) == "Labyrinth" &&
-                     !ScoreManager::HasScoreBeenSent();
+  const bool sendAllowed =
+      GameProgress::NoneTakenAtHome(prefs) && GameProgress::FinishedInMaze(prefs) && !ScoreManager::HasScoreBeenSent();
   if (sendScoreBTN) sendScoreBTN->object().SetActive(sendAllowed);
   if (sendScorePopUp) sendScorePopUp->SetActive(sendAllowed);
   if (sendScoreBTN)
@@ -78,7 +78,7 @@ void ScoreScreenController::OnTimerTick(std::int64_t timeInMs) {
   } else if (language == "English") {
     format = "{0} min. and {1} sec.";
   } else {
-    Log::logError("Unrecognized language.");
+    engine::LogError("Unrecognized language.");
     return;
   }
   std::int32_t secs = TimerUtils::WholeSeconds(timeInMs);
@@ -88,23 +88,14 @@ void ScoreScreenController::OnTimerTick(std::int64_t timeInMs) {
 
 int ScoreScreenController::GetNumberOfCollectedAnimals() const {
   int n = 0;
-  for (Animal a : AnimalUtil::CollectableAnimals()) n += runtime().prefs().HasKey(ToString(a));
+  for (Animal a : AnimalUtil::CollectableAnimals()) n += GameProgress::IsCollected(runtime().prefs(), a);
   return n;
 }
 
 int ScoreScreenController::GetNumberOfSavedAnimals() const {
   int n = 0;
-  for (Animal a : AnimalUtil::AnimalsToRescue()) n += runtime().prefs().HasKey(ToString(a));
+  for (Animal a : AnimalUtil::AnimalsToRescue()) n += GameProgress::IsCollected(runtime().prefs(), a);
   return n;
-}
-
-bool ScoreScreenController::CheckIfAnimalsAreFromLab() const {
-  auto& prefs = runtime().prefs();
-  for (Animal a : AnimalUtil::CollectableAnimals()) {
-    std::string key = ToString(a);
-    if (prefs.HasKey(key) && prefs.GetString(key) == "Home") return false;
-  }
-  return true;
 }
 
 }  // namespace kelvorn

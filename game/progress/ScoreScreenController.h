@@ -38,7 +38,6 @@ class ScoreScreenController : public ScreenScript {
   void OnScoreChanged(std::int32_t newScore);
   int GetNumberOfCollectedAnimals() const;
   int GetNumberOfSavedAnimals() const;
-  bool CheckIfAnimalsAreFromLab() const;
 
   engine::Ref<ScoreManager> _scoreManager;
   engine::Ref<PlayTimeManager> _playTimeManager;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/resources/Resources.h"
@@ -105,7 +106,7 @@ void ScanQrScreen::QrScanFinished(const std::string& scannedText) {
       }
       break;
     case GameState::InProgress:
-      if (!runtime().prefs().HasKey(ToString(animal))) {
+      if (!GameProgress::IsCollected(runtime().prefs(), animal)) {
         auto bag = std::make_shared<SharedData>();
         bag->Put(SharedDataKeys::ScannedAnimal, animal);
         bag->Put(SharedDataKeys::QrScannedLocation, location);
@@ -117,9 +118,7 @@ void ScanQrScreen::QrScanFinished(const std::string& scannedText) {
       break;
     case GameState::Finished:
       if (QrNames::IsStartGameCode(scannedText)) {
-        ResetAnimals();
-        PlayTimeManager::ResetTimer();
-        ScoreManager::ResetSentScoreData();
+        GameProgress::ResetForNewGame();
         _currentGameState = GameState::ReadyToStart;
         QrScanFinished(scannedText);
       } else {
@@ -140,7 +139,7 @@ void ScanQrScreen::StartGame(Animal animal, QrCodeLocation location) {
 
 void ScanQrScreen::ShowScreen(std::shared_ptr<SharedData> sharedData) {
   if (!_isArSupported) {
-    Log::logError("_isSupported is not set!");
+    engine::LogError("_isSupported is not set!");
     return;
   }
   auto* sm = ScreenManager();
@@ -150,14 +149,6 @@ void ScanQrScreen::ShowScreen(std::shared_ptr<SharedData> sharedData) {
   } else {
     sm->ShowScreen<SeeIn2dScreen>(std::move(sharedData), false, false);
   }
-}
-
-void ScanQrScreen::ResetAnimals() {
-  auto& prefs = runtime().prefs();
-  for (Animal a : AllAnimals)
-    if (prefs.HasKey(ToString(a))) prefs.DeleteKey(ToString(a));
-  prefs.Save();
-  if (auto* score = ScoreManager::Instance()) score->UpdateScore();
 }
 
 void ScanQrScreen::ShowScanError(const std::string& audioClipNameFormat, const std::string& localizeTerm) {

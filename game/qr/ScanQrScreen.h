@@ -65,7 +65,6 @@ class ScanQrScreen : public ScreenScript {
 
  private:
   void ShowScreen(std::shared_ptr<SharedData> sharedData);
-  void ResetAnimals();
   void ShowScanError(const std::string& audioClipNameFormat, const std::string& localizeTerm);
   engine::Routine PlayOneShotGameAudioClipFromResource(std::string path, std::optional<float> delay);
   void SetGameInfo(GameInfoState gameInfoState);

@@ -1,9 +1,9 @@
 #include "game/rescue/TakeButtonActivation.h"
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "game/qr/ArSupportChecker.h"
-#include "game/screens/Log.h"
 
 namespace kelvorn {
 
@@ -25,7 +25,7 @@ void TakeButtonActivation::OnEnable() {
 void TakeButtonActivation::ActivatingTakeButton() {
   if (isIdle) return;
   if (!takeBTN) {
-    Log::logError("takeBTN is not set.");
+    engine::LogError("takeBTN is not set.");
     return;
   }
   if (auto* animator = takeBTN->GetComponent<engine::anim::Animator>()) animator->SetTrigger("play");

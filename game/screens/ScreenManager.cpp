@@ -1,5 +1,6 @@
 #include "game/screens/ScreenManager.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 
 namespace kelvorn {
@@ -7,7 +8,7 @@ namespace kelvorn {
 void ScreenManager::OnAwake() {
   FindScreensInCurrentScene();
   if (!startScreen) {
-    Log::logError("Starting Screen is not set!");
+    engine::LogError("Starting Screen is not set!");
     return;
   }
   auto* scene = runtime().activeScene();
@@ -70,9 +71,9 @@ engine::Routine ScreenManager::ShowStep(ScreenDataPtr record) {
         error);
     if (!error->empty()) {
       // Navigation must not stay locked after a failed load: the current
-      // screen stays and later requests are served again.
+      // screen stays and later requests are served again. The runtime has
+      // already written the error to the error log.
       _isSceneLoadInProgress = false;
-      Log::logError(*error);
       co_return;
     }
   }

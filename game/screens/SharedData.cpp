@@ -18,14 +18,14 @@ std::optional<std::string> SharedData::GetString(const std::string& key,
   if (!v) return defaultValue;
   if (!v->has_value()) return std::nullopt;
   if (const auto* s = std::any_cast<std::string>(v)) return *s;
-  Log::logError(CastError(key, *v, typeid(std::string)));
+  engine::LogError(CastError(key, *v, typeid(std::string)));
   return defaultValue;
 }
 
 const std::any* SharedData::Find(const std::string& key) const {
   auto it = _data.find(key);
   if (it == _data.end()) {
-    Log::logError("Key: " + key + " not found!");
+    engine::LogError("Key: " + key + " not found!");
     return nullptr;
   }
   return &it->second;

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "game/screens/Log.h"
+#include "engine/core/Log.h"
 #include "game/screens/TypeName.h"
 
 namespace kelvorn {
@@ -53,7 +53,7 @@ class SharedData {
     if (!v) return defaultValue;
     if (!v->has_value()) return T{};
     if (const T* t = std::any_cast<T>(v)) return *t;
-    Log::logError(CastError(key, *v, typeid(T)));
+    engine::LogError(CastError(key, *v, typeid(T)));
     return defaultValue;
   }
 

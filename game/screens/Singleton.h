@@ -2,8 +2,8 @@
 // Single-instance component bases. The first instance registers itself and
 // wakes; a later copy destroys its whole scene object without waking.
 
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
-#include "game/screens/Log.h"
 #include "game/screens/TypeName.h"
 
 namespace kelvorn {
@@ -18,8 +18,7 @@ class Singleton : public engine::Component {
       auto* rt = engine::Runtime::CurrentOrNull();
       if (rt) _instance = engine::Ref<T>(rt->FindObjectOfType<T>());
       if (!_instance)
-        Log::logError("An instance of " + TypeName(typeid(T)) +
-                      " is needed in the scene, but there is none.");
+        engine::LogError("An instance of " + TypeName(typeid(T)) + " is needed in the scene, but there is none.");
     }
     return _instance.get();
   }

@@ -1,5 +1,6 @@
 #include "game/screens/TopBarScript.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "game/animals/MainScreenController.h"
 #include "game/screens/ScreenManager.h"
@@ -46,7 +47,7 @@ void TopBarScript::SetLogoImage(const std::string& language) {
   } else if (language == "English") {
     if (logoImage) logoImage->sprite = englishLogoSprite;
   } else {
-    Log::logError("Unrecognized language.");
+    engine::LogError("Unrecognized language.");
   }
 }
 

@@ -399,7 +399,7 @@ TEST(Encounter2d, WithoutSharedDataTheScreenStaysEmptyAndInert) {
   g.StepUntilShowing<SeeIn2dScreen>();
   SeeIn2dScreen* screen = g.Screen();
   ASSERT_NE(screen, nullptr);
-  EXPECT_TRUE(g.log.Contains(engine::LogLevel::Info, "Missing info about scanned animal (shared data is empty)."));
+  EXPECT_TRUE(g.log.Contains(engine::LogLevel::Error, "Missing info about scanned animal (shared data is empty)."));
   EXPECT_TRUE(screen->nonArBackgroundPlane->activeSelf()) << "the backdrop comes before the data";
   EXPECT_EQ(screen->placedItem(), nullptr);
   const std::string timerBefore = screen->timerText->text;

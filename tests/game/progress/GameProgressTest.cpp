@@ -151,7 +151,7 @@ TEST_F(NewGame, ResetClearsTheStoreEvenWithoutTheManagers) {
   Boot();
   engine::LogCapture log;
   GameProgress::ResetForNewGame();
-  EXPECT_TRUE(log.Contains("An instance of kelvorn::ScoreManager is needed in the scene, but there is none."));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "An instance of kelvorn::ScoreManager is needed in the scene, but there is none."));
   EXPECT_EQ(*disk, (engine::PrefMap{{"INFO_VIEWED", std::int32_t{1}}}));
 }
 

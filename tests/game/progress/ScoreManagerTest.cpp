@@ -131,7 +131,7 @@ TEST_F(Score, WithoutAPlayTimerTheScoreIsZero) {
   Boot();
   engine::LogCapture log;
   auto& only = rt->CreateObject("ScoreOnly").AddComponent<ScoreManager>();
-  EXPECT_TRUE(log.Contains("An instance of kelvorn::PlayTimeManager is needed in the scene, but there is none."));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "An instance of kelvorn::PlayTimeManager is needed in the scene, but there is none."));
   EXPECT_EQ(only.GetCurrentScore(), 0);
   EXPECT_NO_THROW(only.UpdateScore());
 }

@@ -27,6 +27,7 @@
 #include "game/encounter/SeeInArScreen.h"
 #include "game/encounter/WhaleBubbleController.h"
 #include "game/progress/PrefsKey.h"
+#include "game/progress/ScoreManager.h"
 #include "game/qr/CustomQRCodeDecodeController.h"
 #include "game/qr/QRCodeDecodeController4AR.h"
 #include "game/qr/QrNames.h"
@@ -78,14 +79,14 @@ class ScanWorld {
 
   explicit ScanWorld(Setup setup)
       : _device(Device(setup.arSupported)),
-        _game({.language = setup.language, .beforeFirstScene = [this](engine::Runtime& rt) {
+        _game({.language = setup.language, .beforeFirstScene = [this, stored = setup.prefs](engine::Runtime& rt) {
+                 // On disk before start-up, as on a phone: the managers wake
+                 // with them (the score counts the stored animals).
+                 for (const auto& [key, value] : stored) (*disk)[key] = value;
                  rt.SetPrefs(std::make_unique<engine::PreferenceStore>(
                      std::make_unique<engine::MemoryPrefsBackend>(disk)));
                  engine::AudioSystem::Of(rt).SetOutput(audio);
-               }}) {
-    for (const auto& [key, value] : setup.prefs) prefs().SetString(key, value);
-    prefs().Save();
-  }
+               }}) {}
 
   engine::Runtime& rt() { return _game.runtime(); }
   engine::PreferenceStore& prefs() { return rt().prefs(); }
@@ -336,6 +337,25 @@ TEST(ScanQrScreenFlow, EveryStateAndKindOfCode) {
   }
 }
 
+// The finished game holds two collectable animals (the whale and the seal):
+// the new game must not start with their 20 points.
+TEST(ScanQrScreenFlow, ARestartRecountsTheScoreTheNewGameShows) {
+  ScanWorld world({.arSupported = false, .prefs = kFinished});
+  ScanQrScreen& scan = world.OpenAndAnswered();
+  ASSERT_EQ(scan.currentGameState(), GameState::Finished);
+  world.clock().SetNowMs(kScannedAtMs);
+  scan.QrScanFinished(Code(QrNames::LAB_START_GAME_QR_CODE));
+  for (int i = 0; i < 200 && !Showing<SeeIn2dScreen>(); ++i) world.rt().Step(kFrame);
+  ASSERT_TRUE(Showing<SeeIn2dScreen>());
+  auto* encounter = dynamic_cast<SeeIn2dScreen*>(ScreenManager::Instance()->ActiveScreen());
+
+  // Two minutes into the new game, the whale not taken yet: 150 - 2.
+  world.clock().AdvanceMs(2 * 60'000 + 500);
+  world.Run(1.5);
+  EXPECT_EQ(ScoreManager::Instance()->GetCurrentScore(), 148);
+  EXPECT_EQ(encounter->scoreText->text, "148") << "what the encounter shows";
+}
+
 TEST(ScanQrScreenFlow, TheAlreadyCollectedChatClosesAfter4Point4Seconds) {
   ScanWorld world({.prefs = kPlayingWithSeal});
   ScanQrScreen& scan = world.OpenAndAnswered();
@@ -438,7 +458,7 @@ TEST(ScanQrScreenOpening, ACodeBeforeTheArAnswerOpensNothing) {
   ASSERT_FALSE(scan.isArSupported().has_value());
   LatchDecoders(scan);
   scan.QrScanFinished(Code(QrNames::LAB_START_GAME_QR_CODE));
-  EXPECT_TRUE(world.log.Contains("_isSupported is not set!"));
+  EXPECT_TRUE(world.log.Contains(engine::LogLevel::Error, "_isSupported is not set!"));
   world.Run(1);
   EXPECT_TRUE(Showing<ScanQrScreen>());
   EXPECT_TRUE(BothLatched(scan)) << "the decoders stay silent";

@@ -241,6 +241,8 @@ TEST_F(Bars, AnUnknownLanguageKeepsTheLogoAndIsLogged) {
   bar.SetLogoImage("Klingon");
   bar.SetLogoImage("");
   EXPECT_EQ(log.Count("Unrecognized language."), 2);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Unrecognized language."));
+  EXPECT_FALSE(log.Contains(engine::LogLevel::Info, "Unrecognized language."));
   EXPECT_EQ(bar.logoImage->sprite, englishLogo);
 }
 

@@ -104,7 +104,7 @@ TEST_F(Navigation, MissingStartScreenLogsAndShowsNothing) {
   engine::LogCapture log;
   startScreenSet = false;
   Start();
-  EXPECT_TRUE(log.Contains("Starting Screen is not set!"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Starting Screen is not set!"));
   EXPECT_EQ(ActiveCount(), 0);
   EXPECT_FALSE(rt.activeSceneChanged.HasListeners());
   EXPECT_FALSE(rt.sceneLoaded.HasListeners());
@@ -224,7 +224,8 @@ TEST_F(Navigation, FailedSceneLoadKeepsTheCurrentScreenAndUnlocksNavigation) {
   sm().ShowScreen<Main>();
   sm().ShowScreen<Scan>("Atlantis");
   Frames();
-  EXPECT_TRUE(log.Contains("Atlantis"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Atlantis"));
+  EXPECT_EQ(log.Count("Atlantis"), 1) << "the failed load is reported once";
   EXPECT_FALSE(sm().isSceneLoadInProgress());
   EXPECT_EQ(Active(), "Main");
   sm().ShowScreen<Inventory>();
@@ -246,7 +247,8 @@ TEST(Singleton, InstanceWithoutOneLogsTheFullClassName) {
   engine::LogCapture log;
   Runtime rt;
   EXPECT_EQ(ScreenManager::Instance(), nullptr);
-  EXPECT_TRUE(log.Contains("An instance of kelvorn::ScreenManager is needed in the scene, but there is none."));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                           "An instance of kelvorn::ScreenManager is needed in the scene, but there is none."));
 }
 
 TEST(Singleton, DuplicateScreenClassInASceneAbortsTheCollection) {
@@ -281,14 +283,18 @@ TEST(SharedData, ReadsByTypeWithTheirErrors) {
 
   // Missing key: logged, default.
   EXPECT_EQ(d.GetString("absent", "dflt"), "dflt");
-  EXPECT_TRUE(log.Contains("Key: absent not found!"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Key: absent not found!"));
   EXPECT_EQ(d.GetObject<int>("absent2", 9), 9);
-  EXPECT_TRUE(log.Contains("Key: absent2 not found!"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Key: absent2 not found!"));
 
   // Wrong type: GetString and Get log and default, GetObject raises.
   log.Clear();
   EXPECT_EQ(d.GetString("number", "dflt"), "dflt");
   EXPECT_EQ(log.Count("number"), 1);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Unable to cast the value of key number"));
+  log.Clear();
+  EXPECT_EQ(d.Get<std::string>("number", "d"), "d");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Unable to cast the value of key number"));
   EXPECT_EQ(d.Get<std::string>("colour", "d"), "d");
   EXPECT_THROW(d.GetObject<int>("text", 0), std::bad_cast);
 
@@ -305,7 +311,8 @@ TEST(SharedData, EnumerationsReadWithGetObjectAndNoneRaises) {
   d.PutObject("empty", std::any());
   EXPECT_EQ(d.GetObject<Fruit>("fruit", Fruit::None), Fruit::Apple);
   EXPECT_EQ(d.GetString("fruit"), std::nullopt) << "an enumeration is not a string";
-  EXPECT_EQ(log.CountLevel(engine::LogLevel::Info), 1);
+  EXPECT_EQ(log.CountLevel(engine::LogLevel::Error), 1);
+  EXPECT_EQ(log.CountLevel(engine::LogLevel::Info), 0) << "a set-up fault is not information";
   EXPECT_THROW(d.GetObject<Fruit>("empty", Fruit::None), std::bad_cast);
   EXPECT_THROW(d.GetObject<int>("fruit", 0), std::bad_cast);
 }
