@@ -4,6 +4,7 @@
 #include "platform/os/WallClock.h"
 
 #include <charconv>
+#include <cmath>
 #include <iostream>
 #include <sstream>
 
@@ -132,6 +133,24 @@ void SimRunner::Step() {
   rt.WaitForJobs();
 }
 
+// Where a finger must go to touch a world object: the centre of its collider
+// (the object's origin when it has none), checked to be on the screen.
+engine::Vec2 SimRunner::ScreenPointOf(const std::string& name) {
+  auto& rt = _game->runtime();
+  auto* o = rt.Find(name);
+  auto* cam = engine::Camera::main(rt);
+  if (!o) throw ScriptError{"no active world object '" + name + "'"};
+  if (!cam) throw ScriptError{"no camera shows '" + name + "'"};
+  auto* collider = o->GetComponent<engine::Collider>();
+  engine::Vec3 world = collider ? o->TransformPoint(collider->center) : o->position();
+  engine::Vec3 p = cam->WorldToScreenPoint(world);
+  if (p.z <= 0) throw ScriptError{"'" + name + "' is behind the camera"};
+  if (p.x < 0 || p.y < 0 || p.x >= cam->pixelWidth() || p.y >= cam->pixelHeight())
+    throw ScriptError{"'" + name + "' is off the screen, at " + std::to_string(static_cast<int>(p.x)) + " " +
+                      std::to_string(static_cast<int>(p.y))};
+  return {p.x, p.y};
+}
+
 void SimRunner::TapAt(float x, float y) {
   engine::Input::Of(_game->runtime()).Tap({x, y});
   Frames(3.0 / _options.fps);  // began, ended, and the click's effects
@@ -174,11 +193,57 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
       }
       input.TouchUp(0, b);
       Frames(2.0 / _options.fps);
+    } else if (cmd == "swipe") {
+      need(2, "swipe <right|left|up|down> <pixels> [seconds] [from-x from-y]");
+      engine::Vec2 dir;
+      if (w[1] == "right") dir = {1, 0};
+      else if (w[1] == "left") dir = {-1, 0};
+      else if (w[1] == "up") dir = {0, 1};
+      else if (w[1] == "down") dir = {0, -1};
+      else throw ScriptError{"swipe direction must be right, left, up or down, not '" + w[1] + "'"};
+      double pixels = Number(w[2], "pixels");
+      if (pixels <= 0) throw ScriptError{"swipe length must be above 0"};
+      double seconds = w.size() > 3 ? Number(w[3], "seconds") : 0.3;
+      if (w.size() == 5 || w.size() > 6) throw ScriptError{"swipe takes both from-x and from-y, or neither"};
+      engine::Vec2 a = w.size() == 6 ? engine::Vec2{static_cast<float>(Number(w[4], "from-x")),
+                                                    static_cast<float>(Number(w[5], "from-y"))}
+                                      : engine::Vec2{_options.width / 2.0f, _options.height / 2.0f};
+      engine::Vec2 b = a + dir * static_cast<float>(pixels);
+      Execute({"drag", std::to_string(a.x), std::to_string(a.y), std::to_string(b.x), std::to_string(b.y),
+               std::to_string(seconds)},
+              out);
+    } else if (cmd == "tap-object") {
+      need(1, "tap-object <world object name>");
+      engine::Vec2 at = ScreenPointOf(Join(w, 1));
+      TapAt(at.x, at.y);
+    } else if (cmd == "hold") {
+      need(1, "hold <world object name> [seconds] [still]");
+      bool still = w.size() > 3 && w[3] == "still";
+      if (w.size() > 3 && !still) throw ScriptError{"hold takes 'still' after the seconds, not '" + w[3] + "'"};
+      double seconds = w.size() > 2 ? Number(w[2], "seconds") : 1.0;
+      engine::Vec2 at = ScreenPointOf(w[1]);
+      auto& input = engine::Input::Of(rt);
+      input.TouchDown(0, at);
+      Step();
+      // A finger held on a thing is never quite still: it circles a few
+      // pixels around the point so every frame is a move, unless told not to.
+      int steps = std::max(1, static_cast<int>(seconds * _options.fps));
+      for (int i = 1; i <= steps; ++i) {
+        if (!still) {
+          float angle = static_cast<float>(i) * 0.9f;
+          input.TouchMove(0, {at.x + 4 * std::cos(angle), at.y + 4 * std::sin(angle)});
+        }
+        Step();
+      }
+      input.TouchUp(0, at);
+      Frames(2.0 / _options.fps);
     } else if (cmd == "key") {
-      need(1, "key <name>");
+      need(1, "key <name> [seconds held]");
+      double seconds = w.size() > 2 ? Number(w[2], "seconds") : 0;
       auto& input = engine::Input::Of(rt);
       input.KeyDown(w[1]);
       Step();
+      Frames(seconds);
       input.KeyUp(w[1]);
       Frames(2.0 / _options.fps);
     } else if (cmd == "screenshot") {
@@ -221,11 +286,7 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
       _devices->HideCode(rt);
     } else if (cmd == "drag-across") {
       need(1, "drag-across <world object name> [seconds]");
-      auto* o = rt.Find(w[1]);
-      auto* cam = engine::Camera::main(rt);
-      if (!o || !cam) throw ScriptError{"no visible world object '" + w[1] + "'"};
-      engine::Vec3 p = cam->WorldToScreenPoint(o->position());
-      if (p.z <= 0) throw ScriptError{"'" + w[1] + "' is behind the camera"};
+      engine::Vec2 p = ScreenPointOf(w[1]);
       double seconds = w.size() > 2 ? Number(w[2], "seconds") : 0.3;
       Execute({"drag", std::to_string(p.x - 70), std::to_string(p.y), std::to_string(p.x + 70), std::to_string(p.y),
                std::to_string(seconds)},
@@ -237,7 +298,7 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
       } else {
         for (auto* c : rt.FindObjectsOfType<engine::Collider>()) {
           if (!c->enabled()) continue;
-          engine::Vec3 p = cam->WorldToScreenPoint(c->object().position());
+          engine::Vec3 p = cam->WorldToScreenPoint(c->object().TransformPoint(c->center));
           if (p.z <= 0) continue;
           out << "  world " << c->object().name() << (c->object().tag() != "Untagged" ? " [" + c->object().tag() + "]" : "")
               << " at " << static_cast<int>(p.x) << " " << static_cast<int>(p.y) << "\n";

@@ -6,7 +6,7 @@
 //   tap <x> <y>                        a finger tap, screen pixels, origin bottom left
 //   tap-button <name or label>         tap the centre of a button found by object name or visible label
 //   drag <x1> <y1> <x2> <y2> <seconds> a finger moved from one point to another
-//   key <name>                         press and release a key ("escape", "space", "a")
+//   key <name> [seconds]               press a key ("escape", "space", "a", "down"), held that long (default a frame)
 //   screenshot <file.png>              the screen as a PNG (relative: into the screenshot folder)
 //   expect-screen <ScreenClass>        the screen shown now
 //   expect-text <text>                 a visible text containing it
@@ -16,6 +16,11 @@
 //   show-code <code name or text>      hold a printed code in front of the camera in use
 //   hide-code                          take it away
 //   drag-across <object> [seconds]     a finger wiped across a world object on screen
+//   tap-object <object>                a tap on a world object (its collider's centre) by name
+//   hold <object> [seconds] [still]    a finger held on a world object, circling a few pixels (default 1 s);
+//                                      still: resting without a move
+//   swipe <right|left|up|down> <pixels> [seconds] [from-x from-y]
+//                                      a straight finger swipe (default 0.3 s, from the screen's centre)
 //   dump-texts | dump-language | dump-prefs | dump-screen | dump-world
 //
 // Exit codes: 0 every line passed, 1 an expectation failed, 2 the script has
@@ -29,6 +34,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/math/Math.h"
 
 namespace engine {
 class LogCapture;
@@ -82,6 +89,7 @@ class SimRunner {
   void Frames(double seconds);
   void Step();
   void TapAt(float x, float y);
+  engine::Vec2 ScreenPointOf(const std::string& objectName);
 
   SimOptions _options;
   std::unique_ptr<engine::LogCapture> _log;
