@@ -18,5 +18,6 @@ struct VoiceClip {
 const std::vector<VoiceClip>& VoiceClips();             // in file order
 const std::vector<std::string_view>& MusicClipPaths();  // "Audio/Music/Ocean1", ...
 const std::vector<std::string_view>& EffectClipPaths(); // "Audio/Effects/Tap", ...
+const std::vector<std::string_view>& CallClipPaths();   // "Audio/Calls/SealHelp", ...: the animals' calls
 
 }  // namespace kelvorn::content
