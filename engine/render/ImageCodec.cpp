@@ -1,16 +1,19 @@
 #include "engine/render/ImageCodec.h"
 
+#include <png.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "engine/core/Log.h"
 
-// Declarations only: the implementations come from Debian's libstb.
-#include <stb/stb_image.h>
+// Declarations only: the implementation comes from Debian's libstb. Writing
+// only: our own screenshots, never a decode of outside bytes.
 #include <stb/stb_image_write.h>
 
 namespace engine {
@@ -33,48 +36,149 @@ std::vector<std::uint8_t> TopFirstRows(const Texture& t) {
 
 }  // namespace
 
-bool DecodeImageInto(Texture& target, std::span<const std::uint8_t> bytes) {
-  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+ImageKind SniffImage(std::span<const std::uint8_t> bytes) {
+  static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() >= sizeof kPng && std::equal(std::begin(kPng), std::end(kPng), bytes.begin())) return ImageKind::Png;
+  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return ImageKind::Jpeg;
+  return ImageKind::Unknown;
+}
+
+namespace {
+
+struct Decoded {
+  int width = 0, height = 0;
+  bool alpha = false;
+  std::vector<std::uint8_t> rows;  // bottom first
+};
+
+// Both decoders call this with the header's size before allocating anything.
+bool SizeAllowed(std::uint64_t w, std::uint64_t h, const ImageLimits& limits, const char* kind) {
+  if (w == 0 || h == 0) {
+    LogError(std::string("Image decode failed: ") + kind + " declares an empty picture (" + std::to_string(w) +
+             " x " + std::to_string(h) + ")");
+    return false;
+  }
+  if (w > static_cast<std::uint64_t>(INT32_MAX) || h > static_cast<std::uint64_t>(INT32_MAX) ||
+      w * h > limits.maxPixels) {
+    LogError(std::string("Image decode failed: ") + kind + " of " + std::to_string(w) + " x " + std::to_string(h) +
+             " pixels is over the limit of " + std::to_string(limits.maxPixels) + " pixels");
+    return false;
+  }
+  return true;
+}
+
+bool DecodePng(std::span<const std::uint8_t> bytes, const ImageLimits& limits, Decoded& out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    LogError(std::string("Image decode failed: PNG: ") + image.message);
+    return false;
+  }
+  if (!SizeAllowed(image.width, image.height, limits, "PNG")) {
+    png_image_free(&image);
+    return false;
+  }
+  // Grey+alpha and RGBA keep their alpha; grey, palette and RGB become RGB8.
+  out.alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  image.format = out.alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  const std::size_t rowBytes = static_cast<std::size_t>(out.width) * (out.alpha ? 4 : 3);
+  if (rowBytes > static_cast<std::size_t>(INT32_MAX)) {
+    LogError("Image decode failed: PNG rows are too wide");
+    png_image_free(&image);
+    return false;
+  }
+  out.rows.resize(rowBytes * static_cast<std::size_t>(out.height));
+  // A negative stride makes libpng write the top row last: bottom first.
+  if (!png_image_finish_read(&image, nullptr, out.rows.data(), -static_cast<png_int_32>(rowBytes), nullptr)) {
+    LogError(std::string("Image decode failed: PNG: ") + image.message);
+    png_image_free(&image);
+    return false;
+  }
+  png_image_free(&image);
+  return true;
+}
+
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimits& limits, Decoded& out) {
+  tjhandle tj = tjInitDecompress();
+  if (!tj) {
+    LogError("Image decode failed: JPEG: no decoder");
+    return false;
+  }
+  const auto* data = bytes.data();
+  const auto size = static_cast<unsigned long>(bytes.size());
+  int w = 0, h = 0, subsampling = 0, colorspace = 0;
+  bool ok = tjDecompressHeader3(tj, data, size, &w, &h, &subsampling, &colorspace) == 0;
+  if (!ok) {
+    LogError(std::string("Image decode failed: JPEG: ") + tjGetErrorStr2(tj));
+  } else if ((ok = SizeAllowed(static_cast<std::uint64_t>(std::max(w, 0)), static_cast<std::uint64_t>(std::max(h, 0)),
+                               limits, "JPEG"))) {
+    out.width = w;
+    out.height = h;
+    out.alpha = false;
+    out.rows.resize(static_cast<std::size_t>(w) * 3 * static_cast<std::size_t>(h));
+    // LIMITSCANS refuses progressive files built to make decoding crawl.
+    ok = tjDecompress2(tj, data, size, out.rows.data(), w, w * 3, h, TJPF_RGB,
+                       TJFLAG_BOTTOMUP | TJFLAG_LIMITSCANS) == 0;
+    if (!ok) LogError(std::string("Image decode failed: JPEG: ") + tjGetErrorStr2(tj));
+  }
+  tjDestroy(tj);
+  return ok;
+}
+
+}  // namespace
+
+bool DecodeImageInto(Texture& target, std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
+  if (bytes.empty()) {
     LogError("Image decode failed: no data");
     return false;
   }
-  int w = 0, h = 0, fileChannels = 0;
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  const int len = static_cast<int>(bytes.size());
-  if (!stbi_info_from_memory(data, len, &w, &h, &fileChannels)) {
-    LogError(std::string("Image decode failed: ") + stbi_failure_reason());
-    return false;
+  Decoded decoded;
+  switch (SniffImage(bytes)) {
+    case ImageKind::Png:
+      if (!DecodePng(bytes, limits, decoded)) return false;
+      break;
+    case ImageKind::Jpeg:
+      if (bytes.size() > ULONG_MAX || !DecodeJpeg(bytes, limits, decoded)) return false;
+      break;
+    case ImageKind::Unknown:
+      LogError("Image decode failed: not a PNG or JPEG picture");
+      return false;
   }
-  // Grey+alpha and RGBA keep their alpha; grey and RGB become RGB8.
-  const bool alpha = fileChannels == 2 || fileChannels == 4;
-  const int want = alpha ? 4 : 3;
-  stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &fileChannels, want);
-  if (!pixels) {
-    LogError(std::string("Image decode failed: ") + stbi_failure_reason());
-    return false;
-  }
-  target.Reformat(w, h, alpha ? TextureFormat::RGBA8 : TextureFormat::RGB8);
-  CopyFlipped(pixels, target.data(), RowBytes(target), h);
-  stbi_image_free(pixels);
+  target.Reformat(decoded.width, decoded.height, decoded.alpha ? TextureFormat::RGBA8 : TextureFormat::RGB8);
+  std::memcpy(target.data(), decoded.rows.data(), decoded.rows.size());
   target.Apply();
   return true;
 }
 
-TexturePtr DecodeImage(std::span<const std::uint8_t> bytes) {
+TexturePtr DecodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
   auto t = std::make_shared<Texture>(0, 0);
-  if (!DecodeImageInto(*t, bytes)) return nullptr;
+  if (!DecodeImageInto(*t, bytes, limits)) return nullptr;
   return t;
 }
 
-TexturePtr LoadImageFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    LogError("Image file not found: " + path);
+TexturePtr LoadImageFile(const std::string& path, const ImageLimits& limits) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    LogError("Image file cannot be read: " + path + ": " + ec.message());
     return nullptr;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // No PNG or JPEG of an allowed size needs more than its raw pixels and some headers.
+  const std::uint64_t maxBytes = limits.maxPixels * 4 + (1u << 20);
+  if (size > maxBytes) {
+    LogError("Image file is too large (" + std::to_string(size) + " bytes): " + path);
+    return nullptr;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    LogError("Image file cannot be read: " + path);
+    return nullptr;
+  }
   auto t = std::make_shared<Texture>(0, 0);
-  if (!DecodeImageInto(*t, bytes)) {
+  if (!DecodeImageInto(*t, bytes, limits)) {
     LogError("Image file could not be decoded: " + path);
     return nullptr;
   }

@@ -17,10 +17,49 @@ bool IsPicture(const std::filesystem::path& p) {
   return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
 }
 
+// Area average into RGBA8 with the longer side at most maxSide; rows keep
+// their order (bottom first). Pictures that fit are copied as they are.
+void FitInto(const engine::Texture& picture, int maxSide, engine::Texture& out) {
+  const int w = picture.width(), h = picture.height();
+  const double scale = std::min(1.0, static_cast<double>(maxSide) / std::max(w, h));
+  const int dw = std::max(1, static_cast<int>(w * scale)), dh = std::max(1, static_cast<int>(h * scale));
+  if (out.width() != dw || out.height() != dh || out.format() != engine::TextureFormat::RGBA8)
+    out.Reformat(dw, dh, engine::TextureFormat::RGBA8);
+  if (dw == w && dh == h) {
+    out.ReadPixels(picture, 0, 0, w, h, 0, 0);
+    return;
+  }
+  const int channels = picture.channels();
+  const std::uint8_t* src = picture.data();
+  std::uint8_t* dst = out.data();
+  for (int y = 0; y < dh; ++y) {
+    const int y0 = static_cast<int>(static_cast<std::int64_t>(y) * h / dh);
+    const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<std::int64_t>(y + 1) * h / dh));
+    for (int x = 0; x < dw; ++x) {
+      const int x0 = static_cast<int>(static_cast<std::int64_t>(x) * w / dw);
+      const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<std::int64_t>(x + 1) * w / dw));
+      std::uint64_t sum[4] = {0, 0, 0, 0};
+      for (int sy = y0; sy < y1; ++sy) {
+        const std::uint8_t* p = src + (static_cast<std::size_t>(sy) * w + x0) * channels;
+        for (int sx = x0; sx < x1; ++sx, p += channels) {
+          for (int c = 0; c < channels; ++c) sum[c] += p[c];
+          if (channels == 3) sum[3] += 255;
+        }
+      }
+      const std::uint64_t n = static_cast<std::uint64_t>(y1 - y0) * (x1 - x0);
+      std::uint8_t* q = dst + (static_cast<std::size_t>(y) * dw + x) * 4;
+      for (int c = 0; c < 4; ++c) q[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+    }
+  }
+}
+
 }  // namespace
 
-FileFeed::FileFeed(std::string path, double secondsPerFrame)
-    : _path(std::move(path)), _secondsPerFrame(secondsPerFrame > 0 ? secondsPerFrame : 1.0 / 30) {}
+FileFeed::FileFeed(std::string path, double secondsPerFrame, engine::ImageLimits limits, int maxSide)
+    : _path(std::move(path)),
+      _secondsPerFrame(secondsPerFrame > 0 ? secondsPerFrame : 1.0 / 30),
+      _limits(limits),
+      _maxSide(std::max(16, maxSide)) {}
 
 bool FileFeed::Scan() {
   namespace fs = std::filesystem;
@@ -46,10 +85,22 @@ bool FileFeed::Scan() {
   return true;
 }
 
-bool FileFeed::OpenSource() { return Scan(); }
+void FileFeed::ForgetUnusable() {
+  _unusable.assign(_frames.size(), false);
+  _unusableCount = 0;
+}
+
+bool FileFeed::OpenSource() {
+  if (!Scan()) return false;
+  ForgetUnusable();
+  return true;
+}
 
 bool FileFeed::StartSource() {
+  // A restart keeps what failed: the same file would fail the same way.
+  std::vector<std::string> before = _frames;
   if (!Scan()) return false;
+  if (_frames != before || _unusable.size() != _frames.size()) ForgetUnusable();
   _next = 0;
   _delivered = false;
   _nextTime = 0;
@@ -63,15 +114,20 @@ bool FileFeed::PullFrame(engine::Texture& texture) {
   if (_delivered && rt && now < _nextTime) return false;
   if (!_delivered) _nextTime = now;
 
-  const std::string& file = _frames[_next];
+  if (_unusableCount == _frames.size()) return false;  // said so once already
+  while (_unusable[_next]) _next = (_next + 1) % _frames.size();
+  const std::size_t index = _next;
   _next = (_next + 1) % _frames.size();
   _nextTime += _secondsPerFrame;
-  auto picture = engine::LoadImageFile(file);  // logs why it failed
-  if (!picture) return false;
-  if (texture.width() != picture->width() || texture.height() != picture->height() ||
-      texture.format() != engine::TextureFormat::RGBA8)
-    texture.Reformat(picture->width(), picture->height(), engine::TextureFormat::RGBA8);
-  texture.ReadPixels(*picture, 0, 0, picture->width(), picture->height(), 0, 0);
+  auto picture = engine::LoadImageFile(_frames[index], _limits);  // logs why it failed
+  if (!picture) {
+    _unusable[index] = true;
+    ++_unusableCount;
+    SetError("Camera file feed: picture " + _frames[index] + " cannot be used" +
+             (_unusableCount == _frames.size() ? "; no picture left to show" : "; it is skipped"));
+    return false;
+  }
+  FitInto(*picture, _maxSide, texture);
   _delivered = true;
   return true;
 }

@@ -32,6 +32,61 @@ Texture Sample(TextureFormat format) {
 
 std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
+std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+void PutBig32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// A real PNG whose header claims another size (with a valid checksum, so
+// only the size is wrong).
+std::vector<std::uint8_t> PngClaiming(std::uint32_t w, std::uint32_t h) {
+  auto png = EncodePng(Sample(TextureFormat::RGBA8));
+  PutBig32(png, 16, w);  // IHDR data starts after signature, length and type
+  PutBig32(png, 20, h);
+  PutBig32(png, 29, Crc32(&png[12], 17));
+  return png;
+}
+
+// A real JPEG whose frame header claims another size.
+std::vector<std::uint8_t> JpegClaiming(std::uint16_t w, std::uint16_t h) {
+  auto jpeg = EncodeJpeg(Sample(TextureFormat::RGB8), 90);
+  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {  // SOF0: length, precision, height, width
+      jpeg[i + 5] = h >> 8, jpeg[i + 6] = h & 0xFF;
+      jpeg[i + 7] = w >> 8, jpeg[i + 8] = w & 0xFF;
+      return jpeg;
+    }
+  ADD_FAILURE() << "no frame header in the encoder's JPEG";
+  return jpeg;
+}
+
+// A small baseline JPEG whose Huffman table declares 272 codes, more than a
+// table can hold: a decoder that trusts the counts reads past its table.
+std::vector<std::uint8_t> JpegWithOversizedHuffmanTable() {
+  std::vector<std::uint8_t> j = {0xFF, 0xD8};
+  j.insert(j.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});  // one quantisation table of ones
+  j.insert(j.end(), 64, 1);
+  j.insert(j.end(), {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x08, 0x00, 0x08, 0x01, 0x01, 0x11, 0x00});
+  const std::size_t codes = 16 * 17;
+  const std::size_t length = 2 + 1 + 16 + codes;
+  j.insert(j.end(), {0xFF, 0xC4, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF),
+                     0x00});
+  j.insert(j.end(), 16, 17);
+  for (std::size_t i = 0; i < codes; ++i) j.push_back(static_cast<std::uint8_t>(i));
+  j.insert(j.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00});
+  j.insert(j.end(), 64, 0x5A);
+  j.insert(j.end(), {0xFF, 0xD9});
+  return j;
+}
+
 }  // namespace
 
 TEST(ImageCodec, PngRoundTripKeepsEveryPixelFormatAndOrientation) {
@@ -72,17 +127,12 @@ TEST(ImageCodec, PngFilesStoreTheTopRowFirst) {
 }
 
 TEST(ImageCodec, AFilesFirstRowBecomesTheTopRow) {
-  // A hand-written binary PPM, 2 × 2, rows top first: red green / blue white.
-  std::string ppm = "P6\n2 2\n255\n";
-  const unsigned char px[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-  ppm.append(reinterpret_cast<const char*>(px), sizeof px);
-  TexturePtr t = DecodeImage(Bytes(ppm));
-  ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->format(), TextureFormat::RGB8);
-  EXPECT_EQ(t->GetPixel(0, 1), Color::Bytes(255, 0, 0));    // top left
-  EXPECT_EQ(t->GetPixel(1, 1), Color::Bytes(0, 255, 0));    // top right
-  EXPECT_EQ(t->GetPixel(0, 0), Color::Bytes(0, 0, 255));    // bottom left
-  EXPECT_EQ(t->GetPixel(1, 0), Color::Bytes(255, 255, 255));
+  // Through the decoder that reads outside pictures: a PNG written top row first.
+  Texture t = Sample(TextureFormat::RGB8);
+  TexturePtr back = DecodeImage(EncodePng(t));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetPixel(0, 1), Color::Bytes(10, 20, 30));  // top left
+  EXPECT_EQ(back->GetPixel(0, 0), Color::Bytes(255, 0, 0));   // bottom left
 }
 
 TEST(ImageCodec, JpegEncodesCloseToTheOriginalUpTheRightWay) {
@@ -146,6 +196,53 @@ TEST(ImageCodec, BadInputGivesNothingAndAnError) {
   EXPECT_FALSE(SavePng(Texture(0, 0), dir / "empty.png"));
   EXPECT_FALSE(SavePng(Sample(TextureFormat::RGB8), dir / "no-such-folder/x.png"));
   EXPECT_EQ(log.CountLevel(LogLevel::Error), 3);
+}
+
+TEST(ImageCodec, HostilePicturesAreRefusedBeforeAnyPixelIsAllocated) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    const char* logged;  // part of the reason given
+  } cases[] = {
+      {"JPEG with a Huffman table of 272 codes", JpegWithOversizedHuffmanTable(), "JPEG"},
+      {"PNG claiming 60000 x 60000", PngClaiming(60000, 60000), "over the limit"},
+      {"PNG claiming 2^31 - 1 x 2", PngClaiming(0x7FFFFFFF, 2), "PNG"},
+      {"JPEG claiming 60000 x 60000", JpegClaiming(60000, 60000), "over the limit"},
+      {"PNG 0 pixels wide", PngClaiming(0, 2), "PNG"},
+      {"JPEG 0 pixels wide", JpegClaiming(0, 2), "JPEG"},
+      {"JPEG 0 pixels high", JpegClaiming(3, 0), "JPEG"},
+      {"BMP", Bytes(std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0", 34)),
+       "not a PNG or JPEG"},
+      {"binary PPM", Bytes(std::string("P6\n1 1\n255\n\xff\0\0", 14)), "not a PNG or JPEG"},
+      {"GIF", Bytes("GIF89a\x01\0\x01\0\0\0\0;"), "not a PNG or JPEG"},
+      {"PNG cut after its header", [] {
+         auto png = EncodePng(Sample(TextureFormat::RGBA8));
+         png.resize(40);
+         return png;
+       }(), "PNG"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    Texture kept(2, 2);
+    kept.Fill(Color::White());
+    EXPECT_FALSE(DecodeImageInto(kept, c.bytes));
+    EXPECT_EQ(kept.width(), 2);
+    EXPECT_EQ(kept.GetPixel(1, 1), Color::White());
+    EXPECT_EQ(log.CountLevel(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, c.logged));
+  }
+}
+
+TEST(ImageCodec, ThePixelLimitIsASetting) {
+  Texture big(100, 50, TextureFormat::RGB8);
+  big.Fill(Color::Bytes(1, 2, 3));
+  for (auto bytes : {EncodePng(big), EncodeJpeg(big, 90)}) {
+    LogCapture log;
+    EXPECT_NE(DecodeImage(bytes, ImageLimits{5000}), nullptr);  // exactly the limit
+    EXPECT_EQ(DecodeImage(bytes, ImageLimits{4999}), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "100 x 50 pixels is over the limit of 4999"));
+  }
 }
 
 TEST(ImageCodec, FailedDecodeIntoLeavesTheTextureAsItWas) {

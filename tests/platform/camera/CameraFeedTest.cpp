@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,82 @@ TEST(FileFeed, AMissingPathIsAnError) {
   feed.Play();
   EXPECT_FALSE(feed.isPlaying());
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "/nonexistent/kelvorn/picture.png"));
+}
+
+TEST(FileFeed, ABadPictureIsReportedOnceAndSkippedFromThenOn) {
+  engine::Runtime rt;
+  TempFolder dir;
+  engine::Texture green(8, 8);
+  green.Fill({0, 1, 0, 1});
+  ASSERT_TRUE(engine::SavePng(green, (dir.path / "a.png").string()));
+  { std::ofstream(dir.path / "b.jpg") << "not a picture at all"; }
+  engine::Texture big(40, 40);  // fine as a picture, over this feed's pixel limit
+  big.Fill({1, 0, 0, 1});
+  ASSERT_TRUE(engine::SavePng(big, (dir.path / "c.png").string()));
+
+  engine::LogCapture log;
+  FileFeed feed(dir.path.string(), 0.1, engine::ImageLimits{1000});
+  feed.Play();
+  for (int frame = 0; frame < 30; ++frame) {
+    rt.Step(0.1);
+    EXPECT_EQ(feed.GetPixels(4, 4, 1, 1).at(0), (Color{0, 1, 0, 1})) << "frame " << frame;
+  }
+  EXPECT_EQ(log.Count("b.jpg cannot be used"), 1);
+  EXPECT_EQ(log.Count("c.png cannot be used"), 1);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "over the limit"));
+}
+
+TEST(FileFeed, AStillPictureThatFailsIsReportedOnce) {
+  engine::Runtime rt;
+  TempFolder dir;
+  const auto file = (dir.path / "broken.png").string();
+  { std::ofstream(file) << "\x89PNG\r\n\x1a\n and then nothing"; }
+  engine::LogCapture log;
+  FileFeed feed(file);
+  feed.Play();
+  for (int frame = 0; frame < 20; ++frame) rt.Step(1.0 / 30);
+  EXPECT_EQ(feed.width(), FrameFeed::kUnstartedSide);
+  EXPECT_EQ(log.Count("broken.png cannot be used"), 1);
+  EXPECT_NE(feed.error().find("broken.png"), std::string::npos);
+}
+
+TEST(FileFeed, ALargePictureIsScaledOnceWhenLoadedAndStillReads) {
+  engine::Runtime rt;
+  TempFolder dir;
+  auto code = platform::qrdecode::DrawQrCode("Kx7pQ2mZr9TbW4nL", 24, 4);  // about 700 pixels a side
+  const int side = code->width();
+  const auto file = (dir.path / "large.png").string();
+  ASSERT_TRUE(engine::SavePng(*code, file));
+
+  FileFeed feed(file, 1.0 / 30, {}, 200);
+  feed.Play();
+  rt.Step(1.0 / 30);
+  ASSERT_GT(side, 400);
+  EXPECT_EQ(feed.width(), 200);
+  EXPECT_EQ(feed.height(), 200);
+  const auto version = feed.texture()->version();
+  for (int frame = 0; frame < 10; ++frame) rt.Step(1.0 / 30);
+  EXPECT_EQ(feed.texture()->version(), version) << "a still picture is loaded and scaled once";
+  EXPECT_EQ(DecodeTexture(*feed.texture()), std::optional<std::string>("Kx7pQ2mZr9TbW4nL"));
+}
+
+TEST(FileFeed, ScalingAveragesTheCoveredPixels) {
+  engine::Runtime rt;
+  TempFolder dir;
+  engine::Texture stripes(64, 32, engine::TextureFormat::RGB8);  // one-pixel black and white columns
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) stripes.SetPixel(x, y, x % 2 ? Color::White() : Color::Black());
+  stripes.SetPixel(0, 0, Color::Black());
+  const auto file = (dir.path / "stripes.png").string();
+  ASSERT_TRUE(engine::SavePng(stripes, file));
+  FileFeed feed(file, 1.0 / 30, {}, 16);
+  feed.Play();
+  rt.Step(1.0 / 30);
+  ASSERT_EQ(feed.width(), 16);
+  ASSERT_EQ(feed.height(), 8);
+  const auto grey = feed.texture()->GetPixel(5, 3);
+  EXPECT_NEAR(grey.r, 0.5f, 0.01f);
+  EXPECT_EQ(grey.a, 1.0f);
 }
 
 /* ---- virtual feed ---- */
