@@ -15,15 +15,16 @@ void RegisterScenes(engine::Runtime& rt) {
 }
 
 GameSession::GameSession(Options options) {
+  if (options.prefsFile) {
+    _prefsFolder = std::make_unique<engine::PrefsFolder>(options.prefsFile->parent_path(),
+                                                         options.prefsFile->filename().string());
+    if (_prefsFolder->outcome() == engine::PrefsFolder::Outcome::InUse) throw DataFolderInUse(_prefsFolder->problem());
+  }
   _localization = MakeLocalization(options.language);
   _previous = platform::l10n::Localization::SetCurrent(_localization.get());
   _runtime = std::make_unique<engine::Runtime>();
   engine::Runtime& rt = *_runtime;
-  if (options.prefsFile) {
-    std::filesystem::create_directories(options.prefsFile->parent_path());
-    rt.SetPrefs(std::make_unique<engine::PreferenceStore>(
-        std::make_unique<engine::SqlitePrefsBackend>(*options.prefsFile)));
-  }
+  if (_prefsFolder) rt.SetPrefs(_prefsFolder->TakeStore());
   RegisterScenes(rt);
   if (options.beforeFirstScene) options.beforeFirstScene(rt);
   rt.LoadScene(options.firstScene);

@@ -6,20 +6,31 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "engine/core/Runtime.h"
+#include "engine/prefs/PrefsFolder.h"
 #include "platform/l10n/Localization.h"
 
 namespace kelvorn::content {
 
 void RegisterScenes(engine::Runtime& rt);  // every scene and template of the game
 
+// Another running game holds the data folder (the message says which).
+class DataFolderInUse : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Owns the runtime, so the scenes go before the services they listen to.
+// A preference file or data folder that cannot be used never stops the game
+// (see PrefsFolder): it plays from memory. Only a folder held by another
+// running game does: the constructor throws DataFolderInUse.
 class GameSession {
  public:
   struct Options {
-    std::optional<std::filesystem::path> prefsFile;  // none: in memory only
+    std::optional<std::filesystem::path> prefsFile;  // none: in memory only; its folder is locked while the game runs
     std::string language = "English";                // until the player chooses
     std::string firstScene = "MenuScene";
     std::function<void(engine::Runtime&)> beforeFirstScene;  // screen size, seed, devices
@@ -32,8 +43,10 @@ class GameSession {
 
   engine::Runtime& runtime() { return *_runtime; }
   platform::l10n::Localization& localization() { return *_localization; }
+  const engine::PrefsFolder* prefsFolder() const { return _prefsFolder.get(); }  // null: in memory by choice
 
  private:
+  std::unique_ptr<engine::PrefsFolder> _prefsFolder;  // holds the folder's lock until the runtime is gone
   std::unique_ptr<platform::l10n::Localization> _localization;
   platform::l10n::Localization* _previous = nullptr;
   std::unique_ptr<engine::Runtime> _runtime;  // declared last: destroyed first

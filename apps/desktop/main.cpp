@@ -143,8 +143,24 @@ int main(int argc, char** argv) {
       rt.Seed(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
       engine::Input::Of(rt).SetScreenSize(pixelW, pixelH);
     };
-    std::cout << "kelvorn: saving progress in " << game.prefsFile->string() << "\n";
-    kelvorn::content::GameSession session(std::move(game));
+    std::unique_ptr<kelvorn::content::GameSession> made;
+    try {
+      made = std::make_unique<kelvorn::content::GameSession>(std::move(game));
+    } catch (const kelvorn::content::DataFolderInUse& e) {
+      // Playing on in memory would lose this window's whole game without a word to the child playing it.
+      std::cerr << "kelvorn: " << e.what() << "; close the other window first, or choose another --data-dir\n";
+      engine::AudioSystem::SetDefaultOutput(nullptr);
+      devices.reset();
+      SDL_DestroyRenderer(sdl);
+      SDL_DestroyWindow(window);
+      SDL_Quit();
+      return 1;
+    }
+    auto& session = *made;
+    if (auto* folder = session.prefsFolder(); folder && folder->outcome() == engine::PrefsFolder::Outcome::Saved)
+      std::cout << "kelvorn: saving progress in " << folder->file().string() << "\n";
+    else
+      std::cout << "kelvorn: progress is not saved in this run (see the error above)\n";
     auto& rt = session.runtime();
     auto& input = engine::Input::Of(rt);
     auto& renderer = engine::Renderer::Of(rt);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "apps/common/SimRunner.h"
+#include "content/Game.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
   } catch (const std::invalid_argument& e) {
     std::cerr << "kelvorn-sim: " << e.what() << "\n";
     return Usage();
+  } catch (const kelvorn::content::DataFolderInUse& e) {
+    std::cerr << "kelvorn-sim: " << e.what() << "\n";
+    return 1;
   }
   auto& runner = *made;
   if (script == "-") return runner.Run(std::cin, "stdin", std::cout);

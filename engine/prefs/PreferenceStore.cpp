@@ -32,6 +32,11 @@ PreferenceStore::PreferenceStore(std::unique_ptr<PrefsBackend> backend) : _backe
   _values = _backend->Load();
 }
 
+PreferenceStore::PreferenceStore(std::unique_ptr<PrefsBackend> backend, PrefMap loaded)
+    : _backend(std::move(backend)), _values(std::move(loaded)) {
+  if (!_backend) throw std::invalid_argument("PreferenceStore: backend must not be null");
+}
+
 bool PreferenceStore::HasKey(std::string_view key) const { return _values.find(key) != _values.end(); }
 
 template <typename T>

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -29,6 +30,24 @@ using PrefValue = std::variant<std::int32_t, float, std::string>;
 using PrefMap = std::map<std::string, PrefValue, std::less<>>;
 
 /* BACKENDS */
+
+// Why a preference file could not be used; the message names the file.
+enum class PrefsFileProblem {
+  NotOurs,     // another program's file, or a version we do not know
+  Damaged,     // not readable as a database: truncated, overwritten, corrupt
+  Locked,      // another program holds it
+  CannotOpen,  // no access, a full disk, a folder in its place
+};
+
+class PrefsFileError : public std::runtime_error {
+ public:
+  PrefsFileError(PrefsFileProblem problem, const std::string& message)
+      : std::runtime_error(message), _problem(problem) {}
+  PrefsFileProblem problem() const { return _problem; }
+
+ private:
+  PrefsFileProblem _problem;
+};
 
 // Where saved state lives.
 class PrefsBackend {
@@ -63,7 +82,7 @@ class MemoryPrefsBackend : public PrefsBackend {
 class SqlitePrefsBackend : public PrefsBackend {
  public:
   // Opens the file, creating an empty preference file if it is missing or
-  // empty. Throws std::runtime_error (naming the file) if it cannot be opened
+  // empty. Throws PrefsFileError (naming the file) if it cannot be opened
   // or created, or holds anything but a preference file; such a file is left
   // untouched.
   explicit SqlitePrefsBackend(std::filesystem::path file);
@@ -71,10 +90,14 @@ class SqlitePrefsBackend : public PrefsBackend {
   SqlitePrefsBackend(const SqlitePrefsBackend&) = delete;
   SqlitePrefsBackend& operator=(const SqlitePrefsBackend&) = delete;
 
-  PrefMap Load() override;                    // every row; rows of unknown type are skipped with a warning
-  void Save(const PrefMap& all) override;     // one transaction: delete all, insert all; throws std::runtime_error
+  // Every row. Rows of a form this code does not know (a later version's)
+  // are left out of the map, kept as they are through every save, and named
+  // once in a warning. Throws PrefsFileError.
+  PrefMap Load() override;
+  void Save(const PrefMap& all) override;     // one transaction: replaces every known row; throws PrefsFileError
 
   const std::filesystem::path& File() const;  // the file given at construction
+  bool ReadOnly() const;                      // SQLite could open it only for reading
 
  private:
   struct Connection;  // keeps SQLite out of this header
@@ -89,6 +112,8 @@ class PreferenceStore {
   // Loads the saved state; throws std::invalid_argument for a null backend and
   // passes on the backend's std::runtime_error if it cannot load.
   explicit PreferenceStore(std::unique_ptr<PrefsBackend> backend = std::make_unique<MemoryPrefsBackend>());
+  // Over a backend whose state the caller has just loaded.
+  PreferenceStore(std::unique_ptr<PrefsBackend> backend, PrefMap loaded);
 
   bool HasKey(std::string_view key) const;                                              // any type
   std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0) const;       // wrong type or absent -> default

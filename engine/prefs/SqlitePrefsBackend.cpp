@@ -10,7 +10,11 @@
 // power loss leaves a hot journal that the next open rolls back, so readers
 // see the old state or the new one, never a mix.
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <bit>
 #include <cstdint>
@@ -19,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -46,7 +51,7 @@ constexpr const char* kCreateSchema =
 
 constexpr const char* kSelectAll = "SELECT key, type, value FROM prefs;";
 constexpr const char* kDeleteAll = "DELETE FROM prefs;";
-constexpr const char* kInsert = "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3);";
+constexpr const char* kInsert = "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3);";
 
 std::string ColumnBytes(sqlite3_stmt* statement, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
@@ -61,24 +66,70 @@ struct SqlitePrefsBackend::Connection {
   sqlite3_stmt* select = nullptr;
   sqlite3_stmt* deleteAll = nullptr;
   sqlite3_stmt* insert = nullptr;
+  // Rows of unknown form as loaded, written back unchanged by every save
+  // unless the game itself writes their key.
+  struct Kept {
+    std::string key;
+    std::string type;
+    sqlite3_value* value;
+  };
+  std::vector<Kept> kept;
 
   Connection() = default;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   ~Connection() {
+    ForgetKept();
     sqlite3_finalize(select);
     sqlite3_finalize(deleteAll);
     sqlite3_finalize(insert);
     sqlite3_close_v2(db);
   }
+  void ForgetKept() {
+    for (auto& k : kept) sqlite3_value_free(k.value);
+    kept.clear();
+  }
 };
 
 namespace {
 
-[[noreturn]] void Fail(const std::filesystem::path& file, sqlite3* db, std::string_view what) {
+// The problem SQLite's last error stands for.
+PrefsFileProblem ProblemOf(sqlite3* db, PrefsFileProblem otherwise) {
+  if (!db) return otherwise;
+  switch (sqlite3_errcode(db) & 0xFF) {  // the primary code of an extended one
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+      return PrefsFileProblem::Damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return PrefsFileProblem::Locked;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_AUTH:
+      return PrefsFileProblem::CannotOpen;
+    default:
+      return otherwise;
+  }
+}
+
+[[noreturn]] void Fail(const std::filesystem::path& file, sqlite3* db, std::string_view what,
+                       PrefsFileProblem otherwise = PrefsFileProblem::CannotOpen) {
+  const PrefsFileProblem problem = ProblemOf(db, otherwise);
   std::string message = "preference file '" + file.string() + "': " + std::string(what);
-  if (db) message += std::string(" (") + sqlite3_errmsg(db) + ")";
-  throw std::runtime_error(message);
+  if (problem == PrefsFileProblem::Locked) {
+    message += " (locked by another program)";
+  } else if (db) {
+    message += std::string(" (") + sqlite3_errmsg(db);
+    // The system's word says more than SQLite's "unable to open" or "disk I/O error".
+    if (const int error = sqlite3_system_errno(db); error != 0 && problem == PrefsFileProblem::CannotOpen)
+      message += std::string(": ") + std::strerror(error);
+    message += ")";
+  }
+  throw PrefsFileError(problem, message);
 }
 
 void Execute(const std::filesystem::path& file, sqlite3* db, const char* sql, std::string_view what) {
@@ -106,6 +157,7 @@ FileKind Classify(const std::filesystem::path& file, sqlite3* db) {
   constexpr std::string_view kNotOurs = "not a preference file";
   const auto applicationId = QueryInt(file, db, "PRAGMA application_id;", kNotOurs);
   const auto objects = QueryInt(file, db, "SELECT count(*) FROM sqlite_schema;", kNotOurs);
+  // Reading the schema is what finds a damaged file; an unreadable one is not "not ours".
   if (applicationId == 0 && objects == 0) return FileKind::Empty;
   if (applicationId != kApplicationId) return FileKind::Foreign;
   return FileKind::Ours;
@@ -118,8 +170,21 @@ SqlitePrefsBackend::SqlitePrefsBackend(std::filesystem::path file)
   auto& c = *_connection;
   const int rc = sqlite3_open_v2(_file.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
-    const int error = c.db ? sqlite3_system_errno(c.db) : 0;
-    Fail(_file, c.db, error ? "cannot open or create: " + std::string(std::strerror(error)) : "cannot open or create");
+    // SQLite's last errno is often that of a probe ("No such file" in a
+    // folder we may not write): ask the system directly.
+    int fd = ::open(_file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(_file.c_str());
+    } else if (errno == EEXIST) {
+      fd = ::open(_file.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+    }
+    if (fd < 0) {
+      throw PrefsFileError(PrefsFileProblem::CannotOpen,
+                           "preference file '" + _file.string() + "': cannot open or create (" + std::strerror(errno) + ")");
+    }
+    Fail(_file, c.db, "cannot open or create");
   }
   sqlite3_extended_result_codes(c.db, 1);
   sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
@@ -146,10 +211,27 @@ SqlitePrefsBackend::SqlitePrefsBackend(std::filesystem::path file)
       throw;
     }
   }
-  if (kind != FileKind::Ours) Fail(_file, nullptr, "not a preference file (another kind of SQLite database)");
+  if (kind != FileKind::Ours)
+    Fail(_file, nullptr, "not a preference file (another kind of SQLite database)", PrefsFileProblem::NotOurs);
   const auto version = QueryInt(_file, c.db, "PRAGMA user_version;", "not a preference file");
   if (version != kSchemaVersion) {
-    Fail(_file, nullptr, "not a preference file of a known version (version " + std::to_string(version) + ")");
+    Fail(_file, nullptr, "not a preference file of a known version (version " + std::to_string(version) + ")",
+         PrefsFileProblem::NotOurs);
+  }
+
+  // A file cut short or overwritten part-way still opens; its pages tell.
+  {
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(c.db, "PRAGMA quick_check(1);", -1, &check, nullptr) != SQLITE_OK)
+      Fail(_file, c.db, "cannot check", PrefsFileProblem::Damaged);
+    const int rc = sqlite3_step(check);
+    const std::string verdict = rc == SQLITE_ROW ? ColumnBytes(check, 0) : std::string();
+    sqlite3_finalize(check);
+    if (rc != SQLITE_ROW) Fail(_file, c.db, "damaged", PrefsFileProblem::Damaged);
+    if (verdict != "ok") {
+      std::string said = verdict.substr(verdict.rfind('\n') + 1);  // past the "*** in database main ***" line
+      Fail(_file, nullptr, "damaged (" + said + ")", PrefsFileProblem::Damaged);
+    }
   }
 
   // SQLite quietly falls back to read-only when the file forbids writing.
@@ -162,7 +244,7 @@ SqlitePrefsBackend::SqlitePrefsBackend(std::filesystem::path file)
   if (sqlite3_prepare_v2(c.db, kSelectAll, -1, &c.select, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(c.db, kDeleteAll, -1, &c.deleteAll, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(c.db, kInsert, -1, &c.insert, nullptr) != SQLITE_OK) {
-    Fail(_file, c.db, "not a preference file (unexpected table layout)");
+    Fail(_file, c.db, "not a preference file (unexpected table layout)", PrefsFileProblem::NotOurs);
   }
 }
 
@@ -170,12 +252,15 @@ SqlitePrefsBackend::~SqlitePrefsBackend() = default;
 
 const std::filesystem::path& SqlitePrefsBackend::File() const { return _file; }
 
+bool SqlitePrefsBackend::ReadOnly() const { return sqlite3_db_readonly(_connection->db, "main") == 1; }
+
 /* LOAD / SAVE */
 
 PrefMap SqlitePrefsBackend::Load() {
   auto& c = *_connection;
   PrefMap all;
-  int skipped = 0;
+  c.ForgetKept();
+  std::string keptNames;
   int rc;
   while ((rc = sqlite3_step(c.select)) == SQLITE_ROW) {
     std::string key = ColumnBytes(c.select, 0);
@@ -191,14 +276,24 @@ PrefMap SqlitePrefsBackend::Load() {
     } else if (type == "string" && storage == SQLITE_TEXT) {
       all.emplace(std::move(key), ColumnBytes(c.select, 2));
     } else {
-      ++skipped;
+      sqlite3_value* copy = sqlite3_value_dup(sqlite3_column_value(c.select, 2));
+      if (!copy) {
+        sqlite3_reset(c.select);
+        c.ForgetKept();
+        Fail(_file, nullptr, "cannot load (out of memory)");
+      }
+      if (c.kept.size() < 5) keptNames += (keptNames.empty() ? "'" : ", '") + key + "'";
+      c.kept.push_back({std::move(key), type, copy});
     }
   }
   sqlite3_reset(c.select);
-  if (rc != SQLITE_DONE) Fail(_file, c.db, "cannot load");
-  if (skipped > 0) {
-    LogWarning("preference file '" + _file.string() + "': skipped " + std::to_string(skipped) +
-               " entries of unknown form");
+  if (rc != SQLITE_DONE) {
+    c.ForgetKept();
+    Fail(_file, c.db, "cannot load", PrefsFileProblem::Damaged);
+  }
+  if (!c.kept.empty()) {
+    LogWarning("preference file '" + _file.string() + "': kept " + std::to_string(c.kept.size()) +
+               " entries of unknown form as they are (" + keptNames + (c.kept.size() > 5 ? ", ..." : "") + ")");
   }
   return all;
 }
@@ -211,6 +306,17 @@ void SqlitePrefsBackend::Save(const PrefMap& all) {
   try {
     if (sqlite3_step(c.deleteAll) != SQLITE_DONE) Fail(_file, c.db, "cannot save");
     sqlite3_reset(c.deleteAll);
+    for (const auto& k : c.kept) {
+      if (all.find(k.key) != all.end()) continue;  // the game wrote that key: its value wins
+      sqlite3_stmt* s = c.insert;
+      const bool bound =
+          sqlite3_bind_text64(s, 1, k.key.data(), k.key.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK &&
+          sqlite3_bind_text64(s, 2, k.type.data(), k.type.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK &&
+          sqlite3_bind_value(s, 3, k.value) == SQLITE_OK;
+      if (!bound || sqlite3_step(s) != SQLITE_DONE) Fail(_file, c.db, "cannot keep entry '" + k.key + "'");
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+    }
     for (const auto& [key, value] : all) {
       sqlite3_stmt* s = c.insert;
       bool bound = sqlite3_bind_text64(s, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;

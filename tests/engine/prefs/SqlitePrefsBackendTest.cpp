@@ -134,7 +134,7 @@ TEST(SqlitePrefs, AnEmptyFileBecomesAPreferenceFile) {
   EXPECT_EQ(OpenStore(file).GetString("Screen"), "ScoreScreen");
 }
 
-TEST(SqlitePrefs, RowsOfUnknownFormAreSkippedWithAWarning) {
+TEST(SqlitePrefs, RowsOfUnknownFormAreLeftOutWithAWarning) {
   TempFolder folder;
   const auto file = folder / "prefs.db";
   {
@@ -156,7 +156,7 @@ TEST(SqlitePrefs, RowsOfUnknownFormAreSkippedWithAWarning) {
   auto store = OpenStore(file);
   EXPECT_EQ(store.Keys(), std::vector<std::string>{"good"});
   EXPECT_EQ(store.GetInt("good"), 5);
-  EXPECT_TRUE(log.Contains(LogLevel::Warning, "skipped 2 entries"));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "kept 2 entries of unknown form"));
 }
 
 /* FILES THAT ARE NOT OURS */
