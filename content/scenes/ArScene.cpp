@@ -85,8 +85,9 @@ SceneObject& Build2dWorld(engine::Runtime& rt) {
 
 engine::ui::Button& MakeTakeButton(engine::Runtime& rt, SceneObject& page) {
   // The holder is hidden after a Take; the button itself stays findable by
-  // its tag and appears through its "play" animation.
-  auto& holder = Node(rt, "TakeButtonHolder", page, {1, 0}, {-250, 900}, {420, 180});
+  // its tag and appears through its "play" animation. Bottom right, beside
+  // the guide whale and under its balloon, clear of the animal above.
+  auto& holder = Node(rt, "TakeButtonHolder", page, {1, 0}, {-250, 190}, {420, 180});
   auto& button = MakeButton(rt, "TakeButton", holder, {0.5f, 0.5f}, {0, 0}, {420, 180},
                             {.plate = Palette::Kelp, .label = "TAKE", .fontSize = 64, .labelColor = Palette::White});
   auto& o = button.object();

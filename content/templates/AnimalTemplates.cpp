@@ -62,7 +62,8 @@ engine::anim::ControllerPtr AnimalMotion(bool revealTake, bool seagull) {
   auto swim = std::make_shared<AnimationClip>(3.0f);
   swim->PositionTrack("Body", {{0, {0, 0, 0}}, {1.5f, {0, 0.08f, 0}}, {3.0f, {0, 0, 0}}});
   auto rescued = std::make_shared<AnimationClip>(1.0f);
-  rescued->PositionTrack("Body", {{0, {0, 0, 0}}, {0.4f, {0, 0.6f, 0}}, {1.0f, {0, 0, 0}}})
+  // A hop that stays below the timer row at the top of the 2D stage.
+  rescued->PositionTrack("Body", {{0, {0, 0, 0}}, {0.4f, {0, 0.4f, 0}}, {1.0f, {0, 0, 0}}})
       .ScaleTrack("Body", {{0, Vec3::One()}, {0.4f, {1.12f, 1.12f, 1}}, {1.0f, Vec3::One()}});
   ControllerBuilder b;
   b.Trigger("play");
@@ -95,6 +96,13 @@ engine::anim::ControllerPtr PieceWipe() {
   return controller;
 }
 
+// The 2D encounter's stage: the fixed camera at (0, 1, -5) sees the animal
+// between the timer row and the guide bubble, with room around it for what a
+// rescue puts there. A 2.7-unit picture comes out about 630 px on a 1920 px
+// screen, centred 1105 px up; the mother and baby picture is 3 units.
+constexpr Vec3 kStageCentre{0, 1.435f, 0};
+constexpr float kStageScale = 0.7f;
+
 // Where the dirt sits on the animal's picture (quad units, centre 0).
 constexpr Vec3 kSpots[] = {{-0.7f, 0.35f, 0}, {0.1f, 0.55f, 0}, {0.75f, 0.1f, 0},
                            {-0.2f, -0.3f, 0}, {0.45f, -0.45f, 0}};
@@ -122,14 +130,14 @@ SceneObject* BuildAnimal(engine::Runtime& rt, Animal animal, bool idle) {
 
   auto& root = rt.CreateObject(name);
   auto& controller = root.AddComponent<AnimalController>();
-  controller.initialPosition = {0, 1.1f, 0};
+  controller.initialPosition = kStageCentre;
   controller.initialRotation = {0, 0, 0};
-  controller.initialScale = Vec3::One();
+  controller.initialScale = Vec3::One() * kStageScale;
 
   auto& body = rt.CreateObject("Body", &root);
   auto& quad = body.AddComponent<engine::QuadRenderer>();
   quad.texture = engine::Resources::LoadTexture(ResourcesDirectories::Join(ResourcesDirectories::IMAGE, name));
-  float side = bigPair ? 3.1f : 2.7f;
+  float side = bigPair ? 3.0f : 2.7f;
   quad.size = {side, side};
   body.AddComponent<engine::BoxCollider>().size = {side * 0.8f, side * 0.8f, 0.2f};
 
