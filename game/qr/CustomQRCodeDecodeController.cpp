@@ -39,13 +39,13 @@ void CustomQRCodeDecodeController::Update() {
   CustomDeviceCameraController* camera = e_DeviceController.get();
   if (!camera) return;
 
-  // Whether a text is ready is read before sampling: a decode started in this
-  // pass is announced at a later pass however fast the worker is.
-  const bool ready = decoding();
-  if (camera->isPlaying() && !ready && !decodeRunning()) Sample(*camera->dWebCam());
+  // Read once, before sampling: a decode started in this pass is announced at
+  // a later pass however fast the worker is.
+  const QrJobState job = ReadQrJobState(*_result);
+  if (camera->isPlaying() && job.idle && !job.ready) Sample(*camera->dWebCam());
 
   // Announce once; a listener that calls Reset() leaves both flags clear.
-  if (ready && decoding()) {
+  if (job.ready && decoding()) {
     if (!tempDecodeing) onQRScanFinished.Invoke(_result->dataText);
     tempDecodeing = decoding();
   }

@@ -55,6 +55,7 @@ class CustomQRCodeDecodeController : public engine::Component {
   bool decoding() const { return _result->decoding.load(std::memory_order_acquire); }
   std::string dataText() const;  // the pending or announced text; empty while decoding() is false
   bool decodeRunning() const { return _result->running.load(std::memory_order_acquire); }
+  DecodeResult& result() { return *_result; }  // the block shared with the running decode
 
   /* CONTROLS */
   void Reset();      // scanning resumes at the next sampled frame

@@ -112,13 +112,13 @@ void QRCodeDecodeController4AR::Pass(ARCamera4QRCode& bridge) {
   const int n = framerate++;
   if (n % SampleEveryFrames != 0) return;
 
-  // As with the device camera: a decode started in this pass is announced at
-  // a later pass however fast the worker is.
-  const bool ready = decoding();
-  if (bridge.isPlaying && !ready && !decodeRunning()) Sample(bridge);
+  // As with the device camera: read once, before sampling, so a decode
+  // started in this pass is announced at a later pass.
+  const QrJobState job = ReadQrJobState(*_result);
+  if (bridge.isPlaying && job.idle && !job.ready) Sample(bridge);
 
   // Announce once; a listener that calls Reset() leaves both flags clear.
-  if (ready && decoding()) {
+  if (job.ready && decoding()) {
     if (!tempDecodeing) onQRScanFinished.Invoke(_result->dataText);
     tempDecodeing = decoding();
   }

@@ -90,6 +90,7 @@ class QRCodeDecodeController4AR : public engine::Component {
   bool decoding() const { return _result->decoding.load(std::memory_order_acquire); }
   std::string dataText() const;  // the last text found; meaningful once decoding() is true
   bool decodeRunning() const { return _result->running.load(std::memory_order_acquire); }
+  DecodeResult& result() { return *_result; }  // the block shared with the running decode
   int blocksSampled() const { return _sampled; }  // blocks handed to the decoder
 
   /* CONTROLS */

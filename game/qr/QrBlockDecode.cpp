@@ -16,6 +16,13 @@ int QrBlockSide(int W, int H, int& blockWidth, bool& isInit, int minimumSide) {
   return std::min({blockWidth, W, H});
 }
 
+QrJobState ReadQrJobState(const QrDecodeResult& result) {
+  const bool running = result.running.load(std::memory_order_acquire);
+  if (result.betweenReads) result.betweenReads();
+  const bool decoding = result.decoding.load(std::memory_order_acquire);
+  return {.idle = !running, .ready = decoding};
+}
+
 void StartQrBlockDecode(engine::Runtime& runtime, std::shared_ptr<QrDecodeResult> result,
                         std::shared_ptr<std::vector<Color32>> block, platform::qrdecode::QrDecoderPtr reader,
                         int side, QrDecodeErrors errors) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,11 +26,30 @@ struct Color32 {
 static_assert(sizeof(Color32) == 4, "the decoder reads the block as bytes");
 
 // Shared by a decoder component and its running job, so either may go first.
+// The job writes dataText, then sets decoding, then clears running, each
+// publishing the writes before it (release).
 struct QrDecodeResult {
   std::string dataText;               // the last text found; written before decoding is set
   std::atomic<bool> decoding{false};  // a text is pending or announced (or scanning is stopped)
   std::atomic<bool> running{false};   // a decode owns the block
+
+  // Tests only: runs on the main thread between the two reads of
+  // ReadQrJobState, so that a test can end a decode exactly there.
+  std::function<void()> betweenReads;
 };
+
+// What one sampling pass knows of the job.
+struct QrJobState {
+  bool idle;   // no decode owns the block
+  bool ready;  // decoding: a text is pending or announced, or scanning is stopped
+};
+
+// Reads running first, then decoding, both with acquire order. A decode
+// seen as over has already published its text and flag, so ready is current
+// whenever idle is true. Read the other way round, a decode ending between
+// the reads would look idle with nothing ready, and a second decode would
+// start over its pending result while the announcement reads the text.
+QrJobState ReadQrJobState(const QrDecodeResult& result);
 
 // The side of the centred square to read from a W × H picture. The first
 // usable picture fixes blockWidth to its shorter side; a picture that has

@@ -314,6 +314,36 @@ TEST(ArDecoderTest, ACodeCardInTheRoomIsDecodedThroughTheArCamera) {
   EXPECT_EQ(scene.announced, std::vector<std::string>{"K7Q2M9X4B1T8W3Z6"});
 }
 
+// A decode that ends between a pass's two reads of the result block: the pass
+// must not start a second decode over the pending result (whose text the
+// announcement reads); it announces the first one instead.
+TEST(ArDecoderTest, ADecodeEndingBetweenThePassReadsIsAnnouncedNotDecodedOver) {
+  ArScanScene scene;
+  Latch latch;
+  scene.answer = [&](const std::uint8_t*, int, int) -> std::optional<std::string> {
+    latch.Wait();  // only the first decode is held; a second would pass at once
+    return "CODE-1";
+  };
+  scene.ToNextSample();  // frame 0: not playing
+  scene.ToNextSample();  // frame 15: sampled, the decode held
+  latch.WaitEntered();
+  bool ended = false;
+  scene.decoder->result().betweenReads = [&] {
+    if (ended) return;
+    ended = true;
+    latch.Release();
+    scene.rt.WaitForJobs();  // the decode has published its text and flags
+  };
+  scene.ToNextSample();  // frame 30
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(scene.decodes.load(), 1) << "a second decode started over the pending result";
+  EXPECT_EQ(scene.announced, std::vector<std::string>{"CODE-1"}) << "announced in the pass that saw it end";
+  scene.Steps(60);
+  scene.rt.WaitForJobs();
+  EXPECT_EQ(scene.decodes.load(), 1) << "nothing sampled while announced";
+  EXPECT_EQ(scene.announced.size(), 1u);
+}
+
 TEST(ArDecoderTest, ADecoderDestroyedDuringADecodeDropsTheLateResult) {
   ArScanScene scene;
   Latch latch;

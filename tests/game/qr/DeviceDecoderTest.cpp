@@ -327,6 +327,38 @@ TEST(DeviceDecoder, NoSecondDecodeStartsWhileOneRuns) {
   EXPECT_EQ(s.feed->reads.size(), 2u);
 }
 
+// A decode that ends between a pass's two reads of the result block: the pass
+// must not start a second decode over the pending result (whose text the
+// announcement reads); it announces the first one instead.
+TEST(DeviceDecoder, ADecodeEndingBetweenThePassReadsIsAnnouncedNotDecodedOver) {
+  ScanScene s;
+  auto latch = std::make_shared<Latch>();
+  s.answer = [latch] {
+    latch->Wait();  // only the first decode is held; a second would pass at once
+    return std::optional<std::string>("Kx7pQ2mZr9TbW4nL");
+  };
+  s.StartCamera(1280, 720);
+  s.EnableDecoder();
+  s.Frame(false);  // frame 0: the decode starts and is held
+  latch->WaitEntered();
+  bool ended = false;
+  s.decoder->result().betweenReads = [&] {
+    if (ended) return;
+    ended = true;
+    latch->Release();
+    s.rt.WaitForJobs();  // the decode has published its text and flags
+  };
+  for (int i = 0; i < 15; ++i) s.Frame(false);  // up to frame 15
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(s.decodes.Calls().size(), 1u) << "a second decode started over the pending result";
+  EXPECT_EQ(s.feed->reads.size(), 1u);
+  EXPECT_EQ(s.announced, std::vector<std::string>{"Kx7pQ2mZr9TbW4nL"}) << "announced in the pass that saw it end";
+  EXPECT_EQ(s.announcedAt, std::vector<int>{15});
+  s.Frames(60);
+  EXPECT_EQ(s.decodes.Calls().size(), 1u) << "nothing sampled while announced";
+  EXPECT_EQ(s.announced.size(), 1u);
+}
+
 TEST(DeviceDecoder, ADecoderErrorIsSwallowedAndScanningGoesOn) {
   ScanScene s;
   s.answer = []() -> std::optional<std::string> { throw std::runtime_error("broken block"); };
