@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -281,23 +282,39 @@ PrefMap MakeGeneration(int generation) {
   return state;
 }
 
-// The child: saves generation after generation until killed, reporting each
-// finished save on the pipe. It drives the backend directly because the
-// store's Save only passes its map on, and filling a store entry by entry
-// would take longer than the save under test. Never returns into the test
-// framework.
+// What the child reports on its pipe, for each save it makes.
+struct SaveReport {
+  std::int32_t generation;
+  std::int32_t finished;  // 0: the save is starting, 1: it has returned
+};
+
+// The child: saves generation after generation until killed, reporting the
+// start and the end of each save on the pipe. It drives the backend
+// directly because the store's Save only passes its map on, and filling a
+// store entry by entry would take longer than the save under test. Never
+// returns into the test framework.
 [[noreturn]] void SaveUntilKilled(const std::filesystem::path& file, PrefMap state, int reportFd) {
+  auto report = [reportFd](SaveReport r) {
+    if (write(reportFd, &r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(3);
+  };
   try {
     SqlitePrefsBackend backend(file);
     for (int generation = std::get<std::int32_t>(state.at("generation"));; ++generation) {
       if (state.empty()) state = MakeGeneration(generation);
+      report({generation, 0});
       backend.Save(state);
-      if (write(reportFd, &generation, sizeof generation) != static_cast<ssize_t>(sizeof generation)) _exit(3);
+      report({generation, 1});
       state.clear();
     }
   } catch (...) {
     _exit(4);
   }
+}
+
+// The kill delays come from this seed; KELVORN_TEST_SEED replays a run's delays.
+unsigned KillSeed() {
+  if (const char* text = std::getenv("KELVORN_TEST_SEED")) return static_cast<unsigned>(std::stoul(text));
+  return std::random_device{}();
 }
 
 TEST(SqlitePrefs, ASaveKilledPartWayLeavesTheOldOrTheNewState) {
@@ -315,14 +332,15 @@ TEST(SqlitePrefs, ASaveKilledPartWayLeavesTheOldOrTheNewState) {
     saveTime = std::chrono::steady_clock::now() - start;
   }
 
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  const unsigned seed = KillSeed();
+  SCOPED_TRACE("seed " + std::to_string(seed) + " (replay: KELVORN_TEST_SEED=" + std::to_string(seed) + ")");
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> delayFactor(0.05, 1.1);
 
   int onDisk = 0;
   int killedMidSave = 0;
-  for (int round = 0; round < 8 && (round < 3 || killedMidSave < 2); ++round) {
+  double scale = 1.0;  // halved after a kill that came too late, so a busy machine still lands kills inside saves
+  for (int round = 0; round < 16 && (round < 3 || killedMidSave < 2); ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // Built before the fork so that the child starts saving at once.
     PrefMap next = MakeGeneration(onDisk + 1);
@@ -336,35 +354,55 @@ TEST(SqlitePrefs, ASaveKilledPartWayLeavesTheOldOrTheNewState) {
       SaveUntilKilled(file, std::move(next), pipeFds[1]);
     }
     close(pipeFds[1]);
-    std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(saveTime * delayFactor(random)));
-    ASSERT_EQ(kill(child, SIGKILL), 0);
+
+    // The delay counts from the start of the child's first save, not from the
+    // fork, so a slow start-up on a loaded machine does not eat it.
+    SaveReport first{};
+    const bool started = read(pipeFds[0], &first, sizeof first) == static_cast<ssize_t>(sizeof first);
+    if (started) {
+      std::this_thread::sleep_for(
+          std::chrono::duration_cast<std::chrono::microseconds>(saveTime * scale * delayFactor(random)));
+    }
+    kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     // Exiting on its own means the child's open or save failed.
     ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+    ASSERT_TRUE(started) << "the child was killed before it reported";
 
-    int lastReported = onDisk;
-    int reported;
-    while (read(pipeFds[0], &reported, sizeof reported) == static_cast<ssize_t>(sizeof reported)) {
-      lastReported = reported;
+    int lastFinished = onDisk;
+    bool saveUnfinished = true;  // the first report was a start
+    SaveReport r;
+    while (read(pipeFds[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r)) {
+      if (r.finished) lastFinished = r.generation;
+      saveUnfinished = !r.finished;
     }
     close(pipeFds[0]);
-    // A journal left behind means the kill caught a save between its first
-    // write and its commit.
-    if (std::filesystem::exists(journal)) ++killedMidSave;
+    if (saveUnfinished) {
+      ++killedMidSave;
+    } else {
+      scale /= 2;
+    }
 
-    // The last reported save, or the one after it if the kill came between
-    // its commit and its report; nothing else, and nothing in between.
-    const PrefMap loaded = SqlitePrefsBackend(file).Load();
-    const auto marker = loaded.find("generation");
-    ASSERT_NE(marker, loaded.end()) << "the marker is missing; " << loaded.size() << " entries";
-    const int generation = std::get<std::int32_t>(marker->second);
-    ASSERT_TRUE(generation == lastReported || generation == lastReported + 1)
-        << "generation " << generation << " after last reported " << lastReported;
-    ASSERT_EQ(loaded.size(), static_cast<std::size_t>(EntryCount(generation)) + 1);
-    ASSERT_TRUE(loaded == MakeGeneration(generation)) << "generation " << generation << " has wrong values";
-    EXPECT_FALSE(std::filesystem::exists(journal));  // opening rolled the torn save back
-    onDisk = generation;
+    {
+      // The last finished save, or the one after it if the kill came between
+      // its commit and its report; nothing else, and nothing in between.
+      SqlitePrefsBackend backend(file);
+      const PrefMap loaded = backend.Load();
+      const auto marker = loaded.find("generation");
+      ASSERT_NE(marker, loaded.end()) << "the marker is missing; " << loaded.size() << " entries";
+      const int generation = std::get<std::int32_t>(marker->second);
+      ASSERT_TRUE(generation == lastFinished || generation == lastFinished + 1)
+          << "generation " << generation << " after last finished " << lastFinished;
+      ASSERT_EQ(loaded.size(), static_cast<std::size_t>(EntryCount(generation)) + 1);
+      ASSERT_TRUE(loaded == MakeGeneration(generation)) << "generation " << generation << " has wrong values";
+      onDisk = generation;
+
+      // A kill can leave a journal that was created but never written; a
+      // reader leaves it, and the next save must still work and clear it.
+      ASSERT_NO_THROW(backend.Save(loaded));
+      EXPECT_FALSE(std::filesystem::exists(journal)) << "a journal is left after a finished save";
+    }
   }
   EXPECT_GE(killedMidSave, 2) << "too few kills landed inside a save";
 
