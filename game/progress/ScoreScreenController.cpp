@@ -1,5 +1,8 @@
 #include "game/progress/ScoreScreenController.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -35,7 +38,9 @@ void ScoreScreenController::OnEnable() {
   if (GameProgress::IsCollected(prefs, Animal::BlueWhale) && scoreInfoLocalize)
     scoreInfoLocalize->SetTerm(GameProgress::IsCollected(prefs, Animal::BlueWhaleWithMom) ? scoreTitleTextFinished
                                                                                           : scoreTitleTextInProgress);
-  if (totalScoreTXT) totalScoreTXT->text = std::to_string(_scoreManager ? _scoreManager->GetCurrentScore() : 0);
+  const std::optional<std::int64_t> played = ReadablePlayTime();
+  if (totalScoreTXT)
+    totalScoreTXT->text = std::to_string(_scoreManager && played ? _scoreManager->GetCurrentScore() : 0);
   if (collectedAnimalsTXT)
     collectedAnimalsTXT->text = Format2("{0} / {1}", std::to_string(GetNumberOfCollectedAnimals()),
                                         std::to_string(AnimalUtil::CollectableAnimals().size()));
@@ -45,12 +50,12 @@ void ScoreScreenController::OnEnable() {
 
   if (_scoreManager) _scoreToken = _scoreManager->ScoreChanged.AddListener([this](std::int32_t s) { OnScoreChanged(s); });
   if (_playTimeManager) {
-    OnTimerTick(_playTimeManager->GetCurrentPlayTimeInMs());
+    OnTimerTick(played.value_or(0));
     _tickToken = _playTimeManager->TimerTick.AddListener([this](std::int64_t t) { OnTimerTick(t); });
   }
 
-  const bool sendAllowed =
-      GameProgress::NoneTakenAtHome(prefs) && GameProgress::FinishedInMaze(prefs) && !ScoreManager::HasScoreBeenSent();
+  const bool sendAllowed = played && GameProgress::NoneTakenAtHome(prefs) && GameProgress::FinishedInMaze(prefs) &&
+                           !ScoreManager::HasScoreBeenSent();
   if (sendScoreBTN) sendScoreBTN->object().SetActive(sendAllowed);
   if (sendScorePopUp) sendScorePopUp->SetActive(sendAllowed);
   if (sendScoreBTN)
@@ -84,6 +89,16 @@ void ScoreScreenController::OnTimerTick(std::int64_t timeInMs) {
   std::int32_t secs = TimerUtils::WholeSeconds(timeInMs);
   std::int32_t minutes = secs < 60 ? 0 : secs / 60;
   if (timerTXT) timerTXT->text = Format2(format, std::to_string(minutes), std::to_string(secs % 60));
+}
+
+std::optional<std::int64_t> ScoreScreenController::ReadablePlayTime() const {
+  if (!_playTimeManager) return 0;
+  try {
+    return _playTimeManager->GetCurrentPlayTimeInMs();
+  } catch (const std::invalid_argument& e) {
+    engine::LogWarning(std::string("Score screen: ") + e.what() + "; shown as no game");
+    return std::nullopt;
+  }
 }
 
 int ScoreScreenController::GetNumberOfCollectedAnimals() const {

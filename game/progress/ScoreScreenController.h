@@ -3,6 +3,7 @@
 // and the send-score panel after a finished maze game.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/ui/Button.h"
@@ -38,6 +39,9 @@ class ScoreScreenController : public ScreenScript {
   void OnScoreChanged(std::int32_t newScore);
   int GetNumberOfCollectedAnimals() const;
   int GetNumberOfSavedAnimals() const;
+  // The play time, or none when a stored timestamp cannot be read (a
+  // hand-edited entry): the screen then shows no game rather than blanks.
+  std::optional<std::int64_t> ReadablePlayTime() const;
 
   engine::Ref<ScoreManager> _scoreManager;
   engine::Ref<PlayTimeManager> _playTimeManager;

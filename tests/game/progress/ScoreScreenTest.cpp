@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,6 +183,47 @@ TEST_F(ScoreScreen, ShowsTheStateOfTheGame) {
     EXPECT_EQ(time->text, row.time);
     EXPECT_EQ(SendOffered(), row.sendOffered);
     EXPECT_EQ(popUp->activeSelf(), row.sendOffered);
+  }
+}
+
+// Hand-edited timestamps: the timer still refuses them to whoever asks, and
+// the score screen shows no game, without a send button, instead of blanks.
+TEST_F(ScoreScreen, AnUnreadableTimestampShowsAsNoGame) {
+  const std::string start(PrefsKey::GAME_START_TIMESTAMP), finish(PrefsKey::GAME_FINISH_TIMESTAMP);
+  const std::string now = std::to_string(kNoon);
+  struct Case {
+    const char* what;
+    std::string key;
+    engine::PrefValue value;
+  } cases[] = {
+      {"letters", start, std::string("abc")},
+      {"a leading space", start, std::string(" 12")},
+      {"a plus sign", start, std::string("+12")},
+      {"digits then letters", start, std::string("12abc")},
+      {"empty", start, std::string()},
+      {"over 2^63", start, std::string("9223372036854775808")},
+      {"stored as an integer", start, std::int32_t{12}},
+      {"a bad finish after a good start", finish, std::string("soon")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Shutdown();
+    disk->clear();
+    SeedFinishedGame(20 * kMinute);  // a finished maze game: the button would be offered
+    for (const Mark& m : FinishedGame()) SeedMark(m.animal, m.value);
+    (*disk)[c.key] = c.value;
+    BootWithScreen();
+    EXPECT_THROW(timer().GetCurrentPlayTimeInMs(), std::invalid_argument) << "the format error is kept";
+
+    engine::LogCapture log;
+    Open();
+    EXPECT_EQ(total->text, "0");
+    EXPECT_EQ(time->text, "0 min. and 0 sec.");
+    EXPECT_EQ(collected->text, "4 / 26") << "the marks still count";
+    EXPECT_FALSE(SendOffered());
+    EXPECT_FALSE(popUp->activeSelf());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "shown as no game"));
+    EXPECT_EQ(log.CountLevel(engine::LogLevel::Error), 0);
   }
 }
 
