@@ -428,18 +428,32 @@ void Animator::ApplyPose(const AnimatorState& state, double seconds, bool withAc
 }
 
 void Animator::Deliver(const AnimationEvent& e) {
-  // find first, call after: the receiver may change the tree
+  // Find first, call after: the receiver may change the tree. The nearest
+  // receiver wins: this object and its subtree, then each ancestor and its
+  // other branches up to the root of the template instance, so a rig with the
+  // animator on a child still reaches the instance's scripts, and a piece's
+  // own script is chosen over a sibling piece's.
   Component* receiver = nullptr;
-  std::function<void(SceneObject*)> search = [&](SceneObject* o) {
-    if (receiver || !o->activeInHierarchy() || o->pendingDestroy()) return;
+  auto take = [&](SceneObject* o) {
     for (const auto& c : o->components())
       if (c->IsAlive() && c->HasMethod(e.method)) {
         receiver = c.get();
-        return;
+        return true;
       }
-    for (SceneObject* child : o->children()) search(child);
+    return false;
   };
-  search(&object());
+  std::function<void(SceneObject*, SceneObject*)> search = [&](SceneObject* o, SceneObject* skip) {
+    if (receiver || o == skip || !o->activeInHierarchy() || o->pendingDestroy()) return;
+    if (take(o)) return;
+    for (SceneObject* child : o->children()) search(child, skip);
+  };
+  SceneObject* top = &object().instanceRoot();
+  search(&object(), nullptr);
+  for (SceneObject* from = &object(); !receiver && from != top && from->parent(); from = from->parent()) {
+    SceneObject* up = from->parent();
+    if (up->pendingDestroy() || take(up)) continue;
+    for (SceneObject* child : up->children()) search(child, from);
+  }
   if (!receiver) {
     WarnOnce("Animator on '" + object().name() + "': animation event '" + e.method +
              "' has no receiver");

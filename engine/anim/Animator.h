@@ -9,9 +9,10 @@
 // - Setting a parameter does not move the state machine; the next evaluation
 //   does. A trigger stays set until a transition consumes it or it is reset.
 // - Unknown parameter or state names are ignored with a warning.
-// - Clip events call a method registered by name on the first component that
-//   has it, on this object or an active descendant (depth first); none found
-//   is a warning. Each event fires once per crossing of its time, including
+// - Clip events call a method registered by name on the nearest active
+//   component that has it within the object's template instance: this object
+//   and its descendants first (depth first), then each ancestor and its other
+//   branches, up to the instance's root; none found is a warning. Each event fires once per crossing of its time, including
 //   time 0 of an entered state, the end time and each loop wrap. When an
 //   event or an active key switches the object off, playback stops at that
 //   moment and resumes there, with the rest of that moment, once it is back.

@@ -277,6 +277,7 @@ SceneObject* Runtime::Instantiate(std::string_view path, Vec3 position, Quat rot
   Guard("template " + std::string(path), [&] { root = it->second(*this); });
   --_building;
   if (!root) return nullptr;
+  root->_instanceRoot = true;
   if (parent) root->SetParent(parent, false);
   root->SetPosition(position);
   root->SetRotation(rotation);
@@ -290,6 +291,7 @@ SceneObject* Runtime::Instantiate(const TemplateBuilder& builder, SceneObject* p
   Guard("template", [&] { root = builder(*this); });
   --_building;
   if (!root) return nullptr;
+  root->_instanceRoot = true;
   if (parent) root->SetParent(parent, false);
   WakeTree(root);
   return root->IsAlive() ? root : nullptr;

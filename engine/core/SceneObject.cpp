@@ -20,6 +20,12 @@ SceneObject& SceneObject::root() {
   return *o;
 }
 
+SceneObject& SceneObject::instanceRoot() {
+  SceneObject* o = this;
+  while (o->_parent && !o->_instanceRoot) o = o->_parent;
+  return *o;
+}
+
 Scene* SceneObject::scene() const {
   const SceneObject* o = this;
   while (o->_parent) o = o->_parent;

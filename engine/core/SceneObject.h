@@ -43,6 +43,9 @@ class SceneObject : public Object {
   std::size_t siblingIndex() const;
   SceneObject* FindChild(std::string_view path) const;  // "A/B": by names under this object
   bool IsChildOf(const SceneObject& ancestor) const;   // itself counts
+  // The root of the template instance this object belongs to (the nearest
+  // instantiated root at or above it), or the root of its tree.
+  SceneObject& instanceRoot();
   // Moves this object under parent (nullptr: a root of the active scene).
   // With worldPositionStays the world pose is kept.
   void SetParent(SceneObject* parent, bool worldPositionStays = true);
@@ -110,6 +113,7 @@ class SceneObject : public Object {
   bool _activeSelf = true;
   bool _built = false;           // finished building: hooks may run
   bool _pendingDestroy = false;  // Destroy was asked (this or an ancestor)
+  bool _instanceRoot = false;    // the root an instantiation returned
   Scene* _scene = nullptr;       // set on roots
   SceneObject* _parent = nullptr;
   std::vector<std::unique_ptr<SceneObject>> _children;

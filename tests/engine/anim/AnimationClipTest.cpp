@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +220,57 @@ TEST_F(AnimationEvents, GoToTheFirstReceiverInTheTreeAndWarnWhenThereIsNone) {
   AnimatorOf(root).Play("Play");
   rt.Step(kFrame);
   EXPECT_EQ(journal, (Journal{"Root:Ping"}));
+}
+
+TEST_F(AnimationEvents, ReachTheNearestReceiverOfTheTemplateInstanceAndNothingOutsideIt) {
+  auto ping = std::make_shared<AnimationClip>(1);
+  ping->AddEvent(0, "Ping");
+  auto count = [](int n) {
+    auto c = std::make_shared<AnimationClip>(1);
+    c->AddEvent(0, "Count", n);
+    return c;
+  };
+  // "Stage" (sink, outside) holds the instance "Animal" (sink) with the
+  // animator on "Animal/Rig/Bone" and two pieces that each animate and listen.
+  auto& stage = rt.CreateObject("Stage");
+  stage.AddComponent<EventSink>(&journal);
+  SceneObject* animal = rt.Instantiate(
+      [&](Runtime& r) {
+        auto& root = r.CreateObject("Animal");
+        root.AddComponent<EventSink>(&journal);
+        auto& bone = r.CreateObject("Bone", &r.CreateObject("Rig", &root));
+        bone.AddComponent<Animator>().controller = OneState(ping);
+        for (int i = 1; i <= 2; ++i) {
+          auto& piece = r.CreateObject("Piece" + std::to_string(i), &root);
+          piece.AddComponent<EventSink>(&journal);
+          piece.AddComponent<Animator>().controller = OneState(count(i));
+        }
+        return &root;
+      },
+      &stage);
+  ASSERT_NE(animal, nullptr);
+  SceneObject& bone = *animal->FindChild("Rig/Bone");
+  auto pingAgain = [&] {
+    journal.clear();
+    AnimatorOf(bone).Play("Play");
+    rt.Step(kFrame);
+  };
+
+  rt.Step(kFrame);
+  std::sort(journal.begin(), journal.end());
+  EXPECT_EQ(journal, (Journal{"Animal:Ping", "Piece1:Count 1", "Piece2:Count 2"}))
+      << "the rig reaches the instance's root; each piece its own script, not its sibling's";
+
+  rt.DestroyImmediate(animal->GetComponent<EventSink>());
+  pingAgain();
+  EXPECT_EQ(journal, (Journal{"Piece1:Ping"})) << "then the other branches of the instance";
+
+  for (int i = 1; i <= 2; ++i)
+    rt.DestroyImmediate(animal->FindChild("Piece" + std::to_string(i))->GetComponent<EventSink>());
+  LogCapture log;
+  pingAgain();
+  EXPECT_TRUE(journal.empty()) << "the object the instance was put under is not part of it";
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "'Ping' has no receiver"));
 }
 
 TEST_F(AnimationEvents, AReceiverThatDestroysTheAnimatedObjectEndsItsFrameSafely) {
