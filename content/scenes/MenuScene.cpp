@@ -19,6 +19,7 @@
 #include "game/screens/BottomBarScript.h"
 #include "game/screens/LanguageSelectionScreen.h"
 #include "game/screens/OnBoardingController.h"
+#include "game/screens/OnBoardingPanel.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/SplashScreenController.h"
 #include "game/screens/TopBarScript.h"
@@ -74,12 +75,15 @@ void BuildLanguageSelection(engine::Runtime& rt, SceneObject& canvas) {
 }
 
 void BuildOnboardingPanel(engine::Runtime& rt, SceneObject& page) {
-  // Kept above the main screen's hint so the hint does not show under it.
-  auto& panel = Node(rt, "OnBoardingPanel", page, {0.5f, 0.5f}, {0, 60}, {900, 900});
+  // Kept above the main screen's hint so the hint does not show under it,
+  // and below the timer widget so the slid-in widget stays in view.
+  auto& panel = Node(rt, "OnBoardingPanel", page, {0.5f, 0.5f}, {0, -130}, {900, 900});
   AddPicture(panel, Palette::Foam, "Panel", true);
   auto& text = Node(rt, "OnBoardingText", panel, {0.5f, 1}, {0, -250}, {780, 380});
   AddTerm(text, "ONBOARDING_TEXT", 48, Palette::Ink);
   auto& toggleRow = Node(rt, "DontShowToggle", panel, {0.5f, 0}, {0, 330}, {780, 110});
+  // The whole row takes the tap, so the label ticks the box too.
+  AddImage(toggleRow, engine::Color{0, 0, 0, 0}, nullptr, true);
   auto& box = Node(rt, "Box", toggleRow, {0, 0.5f}, {55, 0}, {90, 90});
   AddImage(box, Palette::White, nullptr, true);
   auto& check = Node(rt, "Checkmark", box, {0.5f, 0.5f}, {0, 0}, {60, 60});
@@ -90,26 +94,32 @@ void BuildOnboardingPanel(engine::Runtime& rt, SceneObject& page) {
   toggle.graphic = &checkImage;
   auto& ok = MakeButton(rt, "GoToMainMenu", panel, {0.5f, 0}, {0, 150}, {520, 150},
                         {.plate = Palette::Kelp, .label = "ONBOARDING_OK", .labelColor = Palette::White});
-  // The panel's own listener: close it.
-  engine::Ref<SceneObject> panelRef(&panel);
-  ok.onClick.AddListener([panelRef] {
-    if (panelRef) panelRef->SetActive(false);
-  });
   auto& onboarding = panel.AddComponent<OnBoardingController>();
   onboarding.toggle = &toggle;
   onboarding.goToMainMenu = &ok;
+  // After the controller: its button saves the toggle, then closes.
+  panel.AddComponent<OnBoardingPanel>().closeButton = &ok;
 }
 
 void BuildTimerWidget(engine::Runtime& rt, SceneObject& page) {
-  // Rests mostly off the right edge; its tab slides it in, below the title.
-  // Shown, only the left half is on screen, so the texts sit there.
-  auto& widget = Node(rt, "TimerWidget", page, {0.5f, 1}, {706.3f, -460}, {420, 190});
+  // The widget slides between two fixed local x values only 166.1 units
+  // apart. The dock's scale makes those units 1.4 pixels, so the slid-in
+  // part is wide enough for the time at a readable size, and the widget's
+  // inverse scale keeps its own layout in plain pixels. At rest the panel
+  // lies just past the right edge, only its tab showing.
+  constexpr float kDockScale = 1.4f, kWidth = 420, kShown = kDockScale * (Timer::HiddenX - Timer::ShownX);
+  auto& dock = Node(rt, "TimerDock", page, {1, 1}, {kWidth / 2 - kDockScale * Timer::HiddenX, -460}, {0, 0});
+  dock.SetLocalScale({kDockScale, kDockScale, 1});
+  auto& widget = Node(rt, "TimerWidget", dock, {0.5f, 0.5f}, {Timer::HiddenX, 0}, {kWidth, 190});
+  widget.SetLocalScale({1 / kDockScale, 1 / kDockScale, 1});
   AddPicture(widget, Palette::DeepSea, "TimerPanel", true);
   auto& tab = MakeButton(rt, "TimerToggle", widget, {0, 0.5f}, {-45, 0}, {90, 190},
                          {.plate = Palette::Sun, .icon = Sprite("Clock"), .label = ""});
-  auto& score = Node(rt, "TimerScore", widget, {0.5f, 1}, {-105, -50}, {200, 80});
+  // The texts fill the part that slides in, with a margin on either side.
+  const float textX = kShown / 2 - kWidth / 2, textWidth = kShown - 24;
+  auto& score = Node(rt, "TimerScore", widget, {0.5f, 1}, {textX, -50}, {textWidth, 80});
   auto& scoreText = AddText(score, "0", 52, Palette::Sun, TextAnchor::MiddleCenter, true);
-  auto& time = Node(rt, "TimerTime", widget, {0.5f, 0}, {-105, 50}, {200, 80});
+  auto& time = Node(rt, "TimerTime", widget, {0.5f, 0}, {textX, 50}, {textWidth, 80});
   auto& timeText = AddText(time, "00:00:00", 38, Palette::White, TextAnchor::MiddleCenter, true);
   auto& timer = widget.AddComponent<Timer>();
   timer.totalScoreTXT = &scoreText;
@@ -137,21 +147,23 @@ void BuildInventory(engine::Runtime& rt, SceneObject& canvas) {
   Title(rt, page, "MY_ANIMALS_TITLE", -kTopBar - 80);
   auto& grid = Node(rt, "Tiles", page, {0.5f, 1}, {0, -kTopBar - 170}, {1040, 1330}, {0.5f, 1});
   const auto& animals = AnimalUtil::CollectableAnimals();
+  // Six rows clear the bottom bar; the name gets two lines under the picture,
+  // room for "Tuńczyk żółtopłetwy" and "Great white shark".
   constexpr int kColumns = 5;
-  constexpr float kCell = 208, kRow = 222;
+  constexpr float kCell = 208, kRow = 218;
   for (std::size_t i = 0; i < animals.size(); ++i) {
     Animal animal = animals[i];
     float x = (static_cast<float>(i % kColumns) - (kColumns - 1) / 2.0f) * kCell;
     float y = -static_cast<float>(i / kColumns) * kRow - kRow / 2;
-    auto& tile = Node(rt, "Tile" + ToString(animal), grid, {0.5f, 1}, {x, y}, {196, 212});
+    auto& tile = Node(rt, "Tile" + ToString(animal), grid, {0.5f, 1}, {x, y}, {196, 208});
     AddPicture(tile, Palette::Foam, "Panel", true);
     auto& button = tile.AddComponent<engine::ui::Button>();
-    auto& picture = Node(rt, "Picture", tile, {0.5f, 1}, {0, -80}, {150, 150});
+    auto& picture = Node(rt, "Picture", tile, {0.5f, 1}, {0, -70}, {128, 128});
     AddImage(picture, Palette::White, engine::Resources::LoadTexture(
                                            ResourcesDirectories::Join(ResourcesDirectories::IMAGE, ToString(animal))))
         .preserveAspect = true;
-    auto& label = Node(rt, "Name", tile, {0.5f, 0}, {0, 28}, {190, 50});
-    auto& name = AddTerm(label, *AnimalExtension::GetNameLocalizedTerm(animal), 22, Palette::Ink,
+    auto& label = Node(rt, "Name", tile, {0.5f, 0}, {0, 40}, {186, 68});
+    auto& name = AddTerm(label, *AnimalExtension::GetNameLocalizedTerm(animal), 24, Palette::Ink,
                          TextAnchor::MiddleCenter, true);
     auto& mask = Fill(rt, "NotCollectedMask", tile, 6, 6, 6, 6);
     auto& maskImage = AddImage(mask, engine::Color{0.04f, 0.2f, 0.43f, 0.82f});

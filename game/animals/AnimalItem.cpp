@@ -11,7 +11,12 @@ void AnimalItem::OnEnable() {
   bool collected = runtime().prefs().HasKey(ToString(animal));
   if (animalButton) animalButton->interactable = collected;
   if (animalName) animalName->SetEnabled(collected);
-  if (notCollectedMask) notCollectedMask->SetEnabled(!collected);
+  if (notCollectedMask) {
+    notCollectedMask->SetEnabled(!collected);
+    // What is drawn on the mask (its "?") goes with it; a mask on the tile's
+    // own object must not take the tile away.
+    if (&notCollectedMask->object() != &object()) notCollectedMask->object().SetActive(!collected);
+  }
   if (animalButton)
     animalButton->onClick.AddListener([this] {
       auto bag = std::make_shared<SharedData>();

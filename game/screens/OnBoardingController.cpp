@@ -21,10 +21,10 @@ void OnBoardingController::OnDisable() {
 
 void OnBoardingController::Savetoggle() {
   auto& prefs = runtime().prefs();
-  std::string value = toggle && toggle->isOn() ? "dontShow" : "Show";
-  prefs.SetString("onBoarding", value);
+  std::string value(toggle && toggle->isOn() ? DontShow : "Show");
+  prefs.SetString(OnBoardingKey, value);
   prefs.Save();
-  Log::log("saved toggle:  " + prefs.GetString("onBoarding"));
+  Log::log("saved toggle:  " + prefs.GetString(OnBoardingKey));
 }
 
 }  // namespace kelvorn

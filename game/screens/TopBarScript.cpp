@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "game/animals/MainScreenController.h"
+#include "game/screens/SceneNames.h"
 #include "game/screens/ScreenManager.h"
 #include "platform/l10n/Localization.h"
 
@@ -54,7 +55,9 @@ void TopBarScript::SetLogoImage(const std::string& language) {
 void TopBarScript::InfoOnClick() { runtime().Instantiate(instructionScreen); }
 
 void TopBarScript::HomeOnClick() {
-  if (_screenManager) _screenManager->ShowScreen<MainScreenController>(true, true);
+  // Named, not the current scene: bars also sit on the AR scene's screens,
+  // which hold no main screen, and there Home must still lead home.
+  if (_screenManager) _screenManager->ShowScreen<MainScreenController>(SceneNames::MenuScene, nullptr, true, true);
 }
 
 void TopBarScript::BackOnClick() {

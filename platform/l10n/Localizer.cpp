@@ -13,8 +13,13 @@ void Localizer::SetTerm(std::string newTerm) {
 }
 
 void Localizer::Refresh() {
-  if (term.empty()) return;
   auto* text = GetComponent<engine::ui::Text>();
+  // No term means no text: a screen reused for an animal without one must
+  // not keep showing the previous animal's words.
+  if (term.empty()) {
+    if (text) text->text.clear();
+    return;
+  }
   if (!text) {
     if (!_warnedNoText) engine::LogError("Localizer on " + object().name() + " has no Text to show its term");
     _warnedNoText = true;

@@ -2,8 +2,7 @@
 // A localizer binds the Text widget on its object to a term: while active
 // it shows the term's text in the current language, and shows it again on
 // every LanguageChanged. It subscribes when it becomes active and
-// unsubscribes when it becomes inactive. An empty term leaves the text as
-// authored.
+// unsubscribes when it becomes inactive. An empty term shows no text.
 
 #include <string>
 

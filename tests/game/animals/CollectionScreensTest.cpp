@@ -4,23 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "content/Game.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/render/Text.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFinds.h"
 #include "game/animals/AnimalItem.h"
 #include "game/animals/AnimalScreenController.h"
+#include "game/animals/AnimalUtil.h"
 #include "game/animals/InventoryScreenController.h"
 #include "game/animals/MainScreenController.h"
 #include "game/encounter/SeeIn2dScreen.h"
@@ -85,15 +91,49 @@ struct Menu {
   }
 };
 
+// What the renderer draws under root: active, enabled, not fully
+// transparent graphics on the screen (texts only when they have text).
+std::vector<engine::ui::Graphic*> DrawnUnder(engine::Runtime& rt, const SceneObject& root) {
+  const engine::Vec2 screen = engine::Input::Of(rt).screenSize();
+  std::vector<engine::ui::Graphic*> out;
+  for (engine::ui::Graphic* g : engine::ui::GraphicsInDrawOrder(rt)) {
+    bool under = false;
+    for (const SceneObject* o = &g->object(); o && !under; o = o->parent()) under = o == &root;
+    if (!under || g->color.a <= 0) continue;
+    if (auto* t = dynamic_cast<engine::ui::Text*>(g); t && t->text.empty()) continue;
+    const engine::Rect r = g->rectTransform()->WorldRect();
+    if (r.x >= screen.x || r.y >= screen.y || r.x + r.width <= 0 || r.y + r.height <= 0) continue;
+    out.push_back(g);
+  }
+  return out;
+}
+std::vector<std::string> DrawnTexts(engine::Runtime& rt, const SceneObject& root) {
+  std::vector<std::string> out;
+  for (auto* g : DrawnUnder(rt, root))
+    if (auto* t = dynamic_cast<engine::ui::Text*>(g)) out.push_back(t->text);
+  return out;
+}
+bool Drawn(engine::Runtime& rt, const engine::ui::Graphic& g) {
+  for (auto* d : DrawnUnder(rt, g.object()))
+    if (d == &g) return true;
+  return false;
+}
+
+// A tile as the player sees it: can it be pressed, which texts are drawn on
+// it, is its mask drawn.
 struct TileLooks {
-  bool pressable, named, masked;
+  bool pressable;
+  std::vector<std::string> texts;
+  bool masked;
   friend bool operator==(const TileLooks&, const TileLooks&) = default;
 };
 std::ostream& operator<<(std::ostream& os, const TileLooks& t) {
-  return os << "{pressable " << t.pressable << ", named " << t.named << ", masked " << t.masked << "}";
+  os << "{pressable " << t.pressable << ", texts [";
+  for (const auto& s : t.texts) os << '"' << s << "\" ";
+  return os << "], masked " << t.masked << "}";
 }
-TileLooks Looks(const AnimalItem& tile) {
-  return {tile.animalButton->interactable, tile.animalName->enabled(), tile.notCollectedMask->enabled()};
+TileLooks Looks(engine::Runtime& rt, const AnimalItem& tile) {
+  return {tile.animalButton->interactable, DrawnTexts(rt, tile.object()), Drawn(rt, *tile.notCollectedMask)};
 }
 
 /* ---- the inventory ---- */
@@ -107,24 +147,59 @@ TEST(Inventory, HasATileForEachCollectableAnimal) {
 }
 
 TEST(Inventory, ATileOpensUpOnceItsAnimalIsTaken) {
-  const TileLooks notTaken{false, false, true};
-  const TileLooks taken{true, true, false};
+  const TileLooks notTaken{false, {"?"}, true};
   for (Animal animal : {Animal::BlueWhale, Animal::Dolphin, Animal::Seahorse}) {
     SCOPED_TRACE(ToString(animal));
     Menu m;
     m.Show<InventoryScreenController>();
-    EXPECT_EQ(Looks(m.Tile(animal)), notTaken);
+    EXPECT_EQ(Looks(m.rt, m.Tile(animal)), notTaken);
 
     // Read when the inventory is shown, not while it stays up.
     m.Collect(animal);
     m.rt.RunFor(0.1, kFrame);
-    EXPECT_EQ(Looks(m.Tile(animal)), notTaken);
+    EXPECT_EQ(Looks(m.rt, m.Tile(animal)), notTaken);
 
     m.Show<MainScreenController>();
     m.Show<InventoryScreenController>();
-    EXPECT_EQ(Looks(m.Tile(animal)), taken);
-    EXPECT_EQ(Looks(m.Tile(animal == Animal::Dolphin ? Animal::Seal : Animal::Dolphin)), notTaken)
+    const std::string name = m.Tile(animal).animalName->text;
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(Looks(m.rt, m.Tile(animal)), (TileLooks{true, {name}, false})) << "the name, and no mask or ? over it";
+    EXPECT_TRUE(Drawn(m.rt, *m.Tile(animal).object().FindChild("Picture")->GetComponent<engine::ui::Image>()));
+    EXPECT_EQ(Looks(m.rt, m.Tile(animal == Animal::Dolphin ? Animal::Seal : Animal::Dolphin)), notTaken)
         << "the other tiles stay closed";
+  }
+}
+
+// Every name stays whole inside its tile in both languages: no line cut off
+// at the tile's edge, no word broken in two.
+TEST(Inventory, EveryNameFitsItsTileInBothLanguages) {
+  Menu m;
+  for (Animal animal : AnimalUtil::CollectableAnimals()) m.Collect(animal);
+  m.Show<InventoryScreenController>();
+  for (const char* language : {"Polish", "English"}) {
+    ASSERT_TRUE(m.game.localization().SetLanguage(language));
+    for (Animal animal : AnimalUtil::CollectableAnimals()) {
+      const engine::ui::Text& name = *m.Tile(animal).animalName;
+      SCOPED_TRACE(std::string(language) + ": " + name.text);
+      ASSERT_FALSE(name.text.empty());
+      ASSERT_TRUE(Drawn(m.rt, name));
+      const engine::Rect box = name.rectTransform()->WorldRect();
+      const engine::Rect tile = m.Tile(animal).GetComponent<engine::ui::RectTransform>()->WorldRect();
+      EXPECT_TRUE(box.x >= tile.x && box.y >= tile.y && box.x + box.width <= tile.x + tile.width &&
+                  box.y + box.height <= tile.y + tile.height)
+          << "the name's box lies inside the tile";
+
+      engine::TextStyle style;
+      style.size = static_cast<float>(name.fontSize) * std::fabs(name.object().lossyScale().y);
+      style.bold = name.bold;
+      style.wrap = name.wrap;
+      style.lineSpacing = name.lineSpacing;
+      const engine::TextLayout layout = engine::TextRenderer::Shared().Layout(name.text, style, box.width);
+      EXPECT_LE(layout.width, box.width);
+      EXPECT_LE(layout.height, box.height) << layout.lines.size() << " lines";
+      for (std::size_t i = 0; i + 1 < layout.lines.size(); ++i)
+        EXPECT_EQ(name.text[layout.lines[i].end], ' ') << "line " << i << " ends inside a word";
+    }
   }
 }
 
@@ -166,6 +241,7 @@ TEST(AnimalScreen, ShowsTheAnimalsTermsAndPicture) {
   bool titled = false;
   for (const auto& t : engine::ui::VisibleTexts(m.rt)) titled |= t.text == "Blue whale";
   EXPECT_TRUE(titled);
+  EXPECT_TRUE(Drawn(m.rt, *screen.animalImage));
 
   // Shown again without data, it keeps what it showed.
   m.Show<MainScreenController>();
@@ -175,15 +251,44 @@ TEST(AnimalScreen, ShowsTheAnimalsTermsAndPicture) {
   EXPECT_EQ(screen.animalImage->sprite, picture);
 }
 
-TEST(AnimalScreen, TheEndAnimalHasNoTermsOfItsOwn) {
-  Menu m;
-  auto bag = std::make_shared<SharedData>();
-  bag->Put(SharedDataKeys::AnimalEnum, Animal::BlueWhaleWithMom);
-  m.Show<AnimalScreenController>(bag);
-  auto& screen = m.AnimalScreen();
-  EXPECT_EQ(screen.animal(), Animal::BlueWhaleWithMom);
-  EXPECT_EQ(screen.animalNameLocalize->term, "");
-  EXPECT_EQ(screen.animalInfoLocalize->term, "");
+// The end animal has no name or information of its own: after another
+// animal, the screen must not keep that animal's words.
+TEST(AnimalScreen, TheEndAnimalShowsItsPictureAndNoWordsLeftFromTheAnimalBefore) {
+  for (const char* language : {"English", "Polish"}) {
+    SCOPED_TRACE(language);
+    Menu m;
+    ASSERT_TRUE(m.game.localization().SetLanguage(language));
+    auto show = [&](Animal animal) {
+      m.Show<MainScreenController>();
+      auto bag = std::make_shared<SharedData>();
+      bag->Put(SharedDataKeys::AnimalEnum, animal);
+      m.Show<AnimalScreenController>(bag);
+    };
+    const auto& localization = m.game.localization();
+    const std::string whaleName = localization.GetText("BLUE_WHALE");
+    const std::string whaleInfo = localization.GetText("BLUE_WHALE_INFO");
+
+    show(Animal::BlueWhale);
+    auto& screen = m.AnimalScreen();
+    auto texts = DrawnTexts(m.rt, screen.object());
+    ASSERT_NE(std::find(texts.begin(), texts.end(), whaleName), texts.end());
+    ASSERT_NE(std::find(texts.begin(), texts.end(), whaleInfo), texts.end());
+
+    show(Animal::BlueWhaleWithMom);
+    ASSERT_EQ(&m.AnimalScreen(), &screen) << "the same screen, reused";
+    EXPECT_EQ(screen.animal(), Animal::BlueWhaleWithMom);
+    EXPECT_EQ(screen.animalNameLocalize->term, "");
+    EXPECT_EQ(screen.animalInfoLocalize->term, "");
+    texts = DrawnTexts(m.rt, screen.object());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), whaleName), texts.end()) << "the whale's name is gone";
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), whaleInfo), texts.end()) << "the whale's info is gone";
+    EXPECT_FALSE(Drawn(m.rt, *screen.animalNameLocalize->GetComponent<engine::ui::Text>()));
+    EXPECT_FALSE(Drawn(m.rt, *screen.animalInfoLocalize->GetComponent<engine::ui::Text>()));
+    auto picture = engine::Resources::LoadTexture("Ryby/BlueWhaleWithMom");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(screen.animalImage->sprite, picture);
+    EXPECT_TRUE(Drawn(m.rt, *screen.animalImage));
+  }
 }
 
 /* ---- meeting the animal again ---- */

@@ -313,6 +313,24 @@ TEST_F(Bars, ScanLoadsTheArSceneAndBackThroughItsBarComesHome) {
   EXPECT_TRUE(Stack().empty());
 }
 
+TEST_F(Bars, HomeOnTheArScenesScreenLoadsTheMenuWithTheMainScreen) {
+  Go("ScoreButton", "ScoreScreenController");
+  Press(BottomButton("ScanButton"));
+  ASSERT_EQ(Active(), "ScanQrScreen");
+  ASSERT_EQ(*sm().activeSceneName(), "chryste_panie");
+
+  Press(TopButton("HomeButton"));
+  EXPECT_EQ(Active(), "MainScreenController");
+  ASSERT_TRUE(sm().activeSceneName());
+  EXPECT_EQ(*sm().activeSceneName(), "MenuScene");
+  EXPECT_TRUE(rt.FindObjectOfType<MainScreenController>()->object().activeInHierarchy());
+  // The same request as home in the menu: kept, and the stack cleared.
+  EXPECT_EQ(*sm().activeScreenData()->SceneName(), "MenuScene");
+  EXPECT_TRUE(sm().activeScreenData()->KeepOnStack);
+  EXPECT_TRUE(sm().activeScreenData()->ClearStack);
+  EXPECT_EQ(Stack(), std::vector<std::string>{"ScanQrScreen"}) << "the screen it left, as its record asked";
+}
+
 /* ---- a scale that ignores the canvas ---- */
 
 struct ScaleCase {

@@ -51,10 +51,27 @@ TEST_F(LocalizerTest, AnInactiveLocalizerListensToNothingAndCatchesUpWhenShown) 
   EXPECT_EQ(localization.LanguageChanged.ListenerCount(), 1u);
 }
 
-TEST_F(LocalizerTest, AnEmptyTermKeepsTheAuthoredTextAndAMissingTextIsLogged) {
-  text.text = "authored";
-  Bind("");
-  EXPECT_EQ(text.text, "authored");
+TEST_F(LocalizerTest, AnEmptyTermShowsNoTextAndAMissingTextIsLogged) {
+  // Set while shown, bound before it is shown, and set while hidden: each
+  // leaves no trace of the words shown before.
+  auto& l = Bind("HELLO");
+  ASSERT_EQ(text.text, "Hello");
+  l.SetTerm("");
+  EXPECT_EQ(text.text, "") << "set while shown";
+  localization.SetLanguage(Polish);
+  EXPECT_EQ(text.text, "") << "a language change brings nothing back";
+
+  l.SetTerm("BYE");
+  ASSERT_EQ(text.text, "Pa");
+  label.SetActive(false);
+  l.SetTerm("");
+  label.SetActive(true);
+  EXPECT_EQ(text.text, "") << "set while hidden";
+
+  text.text = "left over";
+  label.SetActive(false);
+  label.SetActive(true);
+  EXPECT_EQ(text.text, "") << "shown again with no term";
 
   engine::LogCapture log;
   auto& bare = rt.CreateObject("bare");
