@@ -77,11 +77,12 @@ void BuildLanguageSelection(engine::Runtime& rt, SceneObject& canvas) {
 void BuildOnboardingPanel(engine::Runtime& rt, SceneObject& page) {
   // Kept above the main screen's hint so the hint does not show under it,
   // and below the timer widget so the slid-in widget stays in view.
-  auto& panel = Node(rt, "OnBoardingPanel", page, {0.5f, 0.5f}, {0, -130}, {900, 900});
+  // Wide enough that no letter of the hint peeks out beside it.
+  auto& panel = Node(rt, "OnBoardingPanel", page, {0.5f, 0.5f}, {0, -130}, {980, 900});
   AddPicture(panel, Palette::Foam, "Panel", true);
-  auto& text = Node(rt, "OnBoardingText", panel, {0.5f, 1}, {0, -250}, {780, 380});
+  auto& text = Node(rt, "OnBoardingText", panel, {0.5f, 1}, {0, -250}, {840, 380});
   AddTerm(text, "ONBOARDING_TEXT", 48, Palette::Ink);
-  auto& toggleRow = Node(rt, "DontShowToggle", panel, {0.5f, 0}, {0, 330}, {780, 110});
+  auto& toggleRow = Node(rt, "DontShowToggle", panel, {0.5f, 0}, {0, 330}, {840, 110});
   // The whole row takes the tap, so the label ticks the box too.
   AddImage(toggleRow, engine::Color{0, 0, 0, 0}, nullptr, true);
   auto& box = Node(rt, "Box", toggleRow, {0, 0.5f}, {55, 0}, {90, 90});
@@ -158,12 +159,13 @@ void BuildInventory(engine::Runtime& rt, SceneObject& canvas) {
     auto& tile = Node(rt, "Tile" + ToString(animal), grid, {0.5f, 1}, {x, y}, {196, 208});
     AddPicture(tile, Palette::Foam, "Panel", true);
     auto& button = tile.AddComponent<engine::ui::Button>();
-    auto& picture = Node(rt, "Picture", tile, {0.5f, 1}, {0, -70}, {128, 128});
+    auto& picture = Node(rt, "Picture", tile, {0.5f, 1}, {0, -68}, {124, 124});
     AddImage(picture, Palette::White, engine::Resources::LoadTexture(
                                            ResourcesDirectories::Join(ResourcesDirectories::IMAGE, ToString(animal))))
         .preserveAspect = true;
-    auto& label = Node(rt, "Name", tile, {0.5f, 0}, {0, 40}, {186, 68});
-    auto& name = AddTerm(label, *AnimalExtension::GetNameLocalizedTerm(animal), 24, Palette::Ink,
+    // Inside the tile picture's inner border.
+    auto& label = Node(rt, "Name", tile, {0.5f, 0}, {0, 44}, {170, 64});
+    auto& name = AddTerm(label, *AnimalExtension::GetNameLocalizedTerm(animal), 22, Palette::Ink,
                          TextAnchor::MiddleCenter, true);
     auto& mask = Fill(rt, "NotCollectedMask", tile, 6, 6, 6, 6);
     auto& maskImage = AddImage(mask, engine::Color{0.04f, 0.2f, 0.43f, 0.82f});
