@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "content/templates/HoldTemplates.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Collider.h"
@@ -29,6 +30,7 @@ RescueKind RescueOf(Animal animal) {
     case Animal::GreenSeaTurtle: return RescueKind::Cleaning;
     default: break;
   }
+  if (HasHoldRescue(animal)) return RescueKind::Hold;
   const auto& rescue = AnimalUtil::AnimalsToRescue();
   return std::find(rescue.begin(), rescue.end(), animal) != rescue.end() ? RescueKind::NotYetBuilt
                                                                          : RescueKind::None;
@@ -159,6 +161,8 @@ SceneObject* BuildAnimal(engine::Runtime& rt, Animal animal, bool idle) {
     auto& dirt = rt.CreateObject("Pollution", &root);
     wiper.fooParent = &dirt;
     for (int i = 0; i < 4; ++i) AddPiece(rt, dirt, i, false);
+  } else if (rescue == RescueKind::Hold) {
+    BuildHoldRescue(rt, root, animal);
   }
   return &root;
 }

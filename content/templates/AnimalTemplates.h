@@ -15,6 +15,7 @@ enum class RescueKind {
   None,       // needs no rescue: the greeting reveals the Take button
   Dolphin,    // wipe the oil (pieces found by tag in the whole scene)
   Cleaning,   // wipe the dirt (pieces under one container)
+  Hold,       // net, ring and tapped rubbish of HoldTemplates
   NotYetBuilt // its rescue game arrives later; no Take button yet
 };
 
