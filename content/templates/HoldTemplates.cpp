@@ -95,12 +95,17 @@ engine::anim::ControllerPtr AnimalMotion(const Calls& calls) {
   return b.Build();
 }
 
-// A piece that drops away from `from` towards `side` and is gone after 1 s.
-std::shared_ptr<AnimationClip> FallsAway(const std::string& path, Vec3 from, float side) {
-  auto clip = std::make_shared<AnimationClip>(1.0f);
-  clip->PositionTrack(path, {{0, from}, {1.0f, from + Vec3{side * 0.6f, -1.4f, 0}}})
+// Adds to `clip` a part that drops away from `from` towards `side`, gone
+// after 1 s.
+AnimationClip& FallAway(AnimationClip& clip, const std::string& path, Vec3 from, float side) {
+  return clip.PositionTrack(path, {{0, from}, {1.0f, from + Vec3{side * 0.6f, -1.4f, 0}}})
       .ScaleTrack(path, {{0, Vec3::One()}, {1.0f, {0.6f, 0.6f, 1}}})
       .ActiveTrack(path, {{0, true}, {1.0f, false}});
+}
+
+std::shared_ptr<AnimationClip> FallsAway(const std::string& path, Vec3 from, float side) {
+  auto clip = std::make_shared<AnimationClip>(1.0f);
+  FallAway(*clip, path, from, side);
   return clip;
 }
 
@@ -110,16 +115,29 @@ constexpr Vec3 kLeftNetAt{-0.42f, -0.1f, kFront};
 constexpr Vec3 kRightNetAt{0.56f, -0.1f, kFront};
 constexpr Vec2 kNetHalf{1.02f, 1.36f};
 
+// Torn, the other half no longer holds: it slips down the seal by itself
+// and hangs there until the net is cleared away.
+constexpr Vec3 kSlip{0, -0.95f, 0};
+
+std::shared_ptr<AnimationClip> HalfFallsOtherSlips(const std::string& falls, Vec3 fallsFrom, float side,
+                                                   const std::string& slips, Vec3 slipsFrom) {
+  auto clip = std::make_shared<AnimationClip>(2.5f);
+  FallAway(*clip, falls, fallsFrom, side)
+      .PositionTrack(slips, {{1.0f, slipsFrom}, {2.5f, slipsFrom + kSlip}})
+      .ScaleTrack(slips, {{1.0f, Vec3::One()}, {2.5f, {0.85f, 0.85f, 1}}});
+  return clip;
+}
+
 // Each half drops on its own trigger; the other may follow later.
 engine::anim::ControllerPtr NetFalls() {
   ControllerBuilder b;
   b.Trigger("playLeft");
   b.Trigger("playRight");
   b.State("Whole").Default();
-  b.State("LeftGone", FallsAway("leftNet", kLeftNetAt, -1));
-  b.State("RightGone", FallsAway("rightNet", kRightNetAt, 1));
-  b.State("BothGoneLeftFirst", FallsAway("rightNet", kRightNetAt, 1));
-  b.State("BothGoneRightFirst", FallsAway("leftNet", kLeftNetAt, -1));
+  b.State("LeftGone", HalfFallsOtherSlips("leftNet", kLeftNetAt, -1, "rightNet", kRightNetAt));
+  b.State("RightGone", HalfFallsOtherSlips("rightNet", kRightNetAt, 1, "leftNet", kLeftNetAt));
+  b.State("BothGoneLeftFirst", FallsAway("rightNet", kRightNetAt + kSlip, 1));
+  b.State("BothGoneRightFirst", FallsAway("leftNet", kLeftNetAt + kSlip, -1));
   b.Transition("Whole", "LeftGone").When("playLeft");
   b.Transition("Whole", "RightGone").When("playRight");
   b.Transition("LeftGone", "BothGoneLeftFirst").When("playRight");
