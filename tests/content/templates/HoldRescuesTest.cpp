@@ -91,24 +91,21 @@ struct Encounter {
     rt().Step(kFrame);
   }
 
-  // The world as the camera draws it (no balloon or buttons over it): the
-  // mean colour of a small square around a screen point.
-  engine::Color Seen(Vec2 at) {
+  // The world as the camera draws it (no balloon or buttons over it): a
+  // square of pixels around a screen point.
+  std::vector<engine::Color> Seen(Vec2 at) {
     engine::Texture frame(engine::Screen::width(), engine::Screen::height());
     engine::Renderer::RenderCamera(rt(), *engine::Camera::main(rt()), frame);
-    engine::Color sum{0, 0, 0, 0};
-    int n = 0;
-    for (int dy = -40; dy <= 40; ++dy)
-      for (int dx = -40; dx <= 40; ++dx, ++n) {
-        engine::Color c = frame.GetPixel(int(at.x) + dx, int(at.y) + dy);
-        sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b, 0};
-      }
-    return {sum.r / n, sum.g / n, sum.b / n, 1};
+    return frame.GetPixels(int(at.x) - 40, int(at.y) - 40, 81, 81);
   }
 };
 
-float Distance(engine::Color a, engine::Color b) {
-  return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+// The share of pixels that changed clearly between two looks.
+float Changed(const std::vector<engine::Color>& a, const std::vector<engine::Color>& b) {
+  int changed = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    changed += std::abs(a[i].r - b[i].r) + std::abs(a[i].g - b[i].g) + std::abs(a[i].b - b[i].b) > 0.3f;
+  return float(changed) / float(a.size());
 }
 
 enum class Gesture { Rub, Tap };
@@ -147,7 +144,7 @@ TEST(HoldRescuesInTheGame, TheFingersWorkShowsTakeOnlyAtItsEndAndClearsWhatTrapp
 
     std::vector<SceneObject*> trap;
     std::vector<Vec2> where;
-    std::vector<engine::Color> before;
+    std::vector<std::vector<engine::Color>> before;
     for (const char* path : c.trap) {
       SceneObject* o = e.animal->FindChild(path);
       ASSERT_NE(o, nullptr) << path;
@@ -171,7 +168,7 @@ TEST(HoldRescuesInTheGame, TheFingersWorkShowsTakeOnlyAtItsEndAndClearsWhatTrapp
     EXPECT_TRUE(e.TakeShown());
     for (std::size_t i = 0; i < trap.size(); ++i) {
       EXPECT_FALSE(trap[i]->activeInHierarchy()) << c.trap[i];
-      EXPECT_GT(Distance(before[i], e.Seen(where[i])), 0.15f) << c.trap[i] << " no longer drawn there";
+      EXPECT_GT(Changed(before[i], e.Seen(where[i])), 0.15f) << c.trap[i] << " no longer drawn there";
     }
   }
 }
