@@ -155,3 +155,40 @@ TEST_F(ArtTest, TheTwoLogosDifferOnlyBelowTheName) {
 TEST_F(ArtTest, AMissingPictureGivesNull) {
   EXPECT_EQ(Sprite("NoSuchPicture"), nullptr);
 }
+
+// The butterflyfish's info text speaks of a dark eye-spot near the tail.
+TEST_F(ArtTest, TheButterflyfishShowsItsEyeSpotByTheTail) {
+  auto fish = engine::Resources::LoadTexture("Ryby/ButterflyFish");
+  ASSERT_NE(fish, nullptr);
+  int minX = fish->width(), maxX = -1;
+  for (int y = 0; y < fish->height(); ++y)
+    for (int x = 0; x < fish->width(); ++x)
+      if (fish->GetPixel(x, y).a > 0.5f) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+  ASSERT_LT(minX, maxX);
+  const int middle = (minX + maxX) / 2;  // the fish faces right: its tail half is on the left
+
+  // A dark disc wider than any outline stroke: a spot, an eye or the eye band.
+  const float r = fish->width() / 64.0f;
+  auto dark = [&](float x, float y) {
+    const auto c = fish->GetPixel(int(std::lround(x)), int(std::lround(y)));
+    return c.a > 0.9f && 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b < 0.3f;
+  };
+  auto darkDiscs = [&](int x0, int x1) {
+    int found = 0;
+    for (int y = 0; y < fish->height(); y += 2)
+      for (int x = x0; x < x1; x += 2) {
+        bool all = dark(x, y);
+        for (int k = 0; k < 12 && all; ++k) {
+          const float a = float(k) * 3.14159265f / 6;
+          all = dark(x + r * std::cos(a), y + r * std::sin(a)) && dark(x + r / 2 * std::cos(a), y + r / 2 * std::sin(a));
+        }
+        found += all;
+      }
+    return found;
+  };
+  EXPECT_GT(darkDiscs(middle, maxX), 0) << "the search finds the eye and its band";
+  EXPECT_GT(darkDiscs(minX, middle), 0) << "no dark eye-spot on the tail half of the butterflyfish";
+}
