@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -77,7 +78,8 @@ void Runtime::Step(double seconds) {
   _startQueue.clear();
   for (auto& ref : starts) {
     Component* c = ref.get();
-    if (!c || c->_started || !c->_enabledState || c->_destroying) continue;
+    // an object destroyed since (also during its own wake-up) starts nothing
+    if (!c || c->_started || !c->_enabledState || c->_destroying || c->_object->_pendingDestroy) continue;
     c->_started = true;
     CallHook(c, &Component::Start, "Start");
   }
@@ -321,7 +323,10 @@ void Runtime::EnableComponent(Component* c) {
 }
 
 void Runtime::DisableComponent(Component* c) {
-  if (!c->_enabledState) return;
+  if (!c->_enabledState) {
+    StopRoutinesOf(c);  // one started in Awake, before its OnEnable
+    return;
+  }
   c->_enabledState = false;
   StopRoutinesOf(c);
   CallHook(c, &Component::OnDisable, "OnDisable");
@@ -535,8 +540,9 @@ SceneObject* Runtime::Find(std::string_view name) const {
 
 std::shared_ptr<detail::RoutineState> Runtime::StartRoutineOn(Component* owner, Routine routine) {
   if (!routine) return nullptr;
-  if (!owner || !owner->IsAlive() || owner->_destroying || !owner->_object->activeInHierarchy() ||
-      owner->_object->_pendingDestroy) {
+  // Awake may start one: the component is enabled though its OnEnable is still to come.
+  if (!owner || !owner->IsAlive() || owner->_destroying || !owner->_enabled ||
+      !owner->_object->activeInHierarchy() || owner->_object->_pendingDestroy) {
     LogError("Coroutine couldn't be started because the component is inactive or destroyed" +
              std::string(owner && owner->IsAlive() ? " (" + owner->_object->name() + ")" : ""));
     return nullptr;
@@ -628,18 +634,22 @@ void Runtime::StopRoutinesOf(Component* owner) {
 /* ---- delayed calls ---- */
 
 void Runtime::RunDelayedCalls() {
-  std::vector<DelayedCall> due;
+  // Calls stay listed until they run, so a call due in this frame can still be
+  // cancelled, and reads as pending, from an earlier call of the same frame.
+  // Calls added while these run wait for the next frame.
+  std::erase_if(_delayed, [](const DelayedCall& d) { return !d.target; });
+  std::vector<std::pair<double, std::uint64_t>> due;
   for (auto& d : _delayed)
-    if (d.target && d.due <= _time.time + kTimeEpsilon) due.push_back(d);
-  std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
-  std::erase_if(_delayed, [&](const DelayedCall& d) {
-    if (!d.target) return true;
-    return std::any_of(due.begin(), due.end(), [&](auto& x) { return x.order == d.order; });
-  });
-  for (auto& d : due) {
-    Component* c = d.target.get();
+    if (d.due <= _time.time + kTimeEpsilon) due.emplace_back(d.due, d.order);
+  std::sort(due.begin(), due.end());
+  for (auto& [when, order] : due) {
+    auto it = std::find_if(_delayed.begin(), _delayed.end(), [&](auto& d) { return d.order == order; });
+    if (it == _delayed.end()) continue;  // cancelled meanwhile
+    DelayedCall call = std::move(*it);
+    _delayed.erase(it);
+    Component* c = call.target.get();
     if (!c || c->_destroying) continue;
-    Guard("delayed call " + d.method, [&] { c->CallMethod(d.method); });
+    Guard("delayed call " + call.method, [&] { c->CallMethod(call.method); });
   }
 }
 

@@ -69,61 +69,66 @@ void Input::RunStage() {
     bool isTouch = !isKey && e.kind != Kind::Text;
     bool wait = (isTouch && _fingersChangedNow.contains(e.fingerId)) ||
                 (isKey && _keysChangedNow.contains(e.text));
-    if (wait)
-      later.push_back(std::move(e));
-    else
-      Apply(e);
+    if (!wait && !Apply(e)) {
+      wait = true;
+      _fingersChangedNow.insert(e.fingerId);  // its later events wait behind it
+    }
+    if (wait) later.push_back(std::move(e));
   }
   _queue = std::move(later);
   Rebuild();
 }
 
-void Input::Apply(const RawEvent& e) {
+bool Input::Apply(const RawEvent& e) {
   auto live = std::find_if(_fingers.begin(), _fingers.end(),
                            [&](const Finger& f) { return f.touch.fingerId == e.fingerId && !f.ending; });
   switch (e.kind) {
     case Kind::Down: {
-      if (live != _fingers.end() || _ignored.contains(e.fingerId)) return;
+      if (live != _fingers.end() || _ignored.contains(e.fingerId)) return true;
       bool othersDown = std::any_of(_fingers.begin(), _fingers.end(), [](const Finger& f) { return !f.ending; });
       if (!multiTouchEnabled && othersDown) {
         _ignored.insert(e.fingerId);
-        return;
+        return true;
       }
+      // Only the first finger is listed: while a lifted one still shows its
+      // end, a new finger would be hidden in its Began frame. It begins next.
+      if (!multiTouchEnabled && !_fingers.empty()) return false;
       Finger f;
       f.touch = {e.fingerId, e.position, {}, TouchPhase::Began};
       f.lastPosition = e.position;
       f.begunNow = true;
       _fingers.push_back(f);
       _fingersChangedNow.insert(e.fingerId);
-      return;
+      return true;
     }
     case Kind::Move:
       if (live != _fingers.end()) live->touch.position = e.position;
-      return;
+      return true;
     case Kind::Up:
     case Kind::Cancel:
-      if (_ignored.erase(e.fingerId) > 0) return;
-      if (live == _fingers.end()) return;
+      if (_ignored.erase(e.fingerId) > 0) return true;
+      if (live == _fingers.end()) return true;
       if (e.kind == Kind::Up) live->touch.position = e.position;
       live->ending = true;
       live->canceled = e.kind == Kind::Cancel;
       _fingersChangedNow.insert(e.fingerId);
-      return;
+      return true;
     case Kind::KeyDown:
-      if (_held.contains(e.text)) return;  // the system's key repeat
+      if (_held.contains(e.text)) return true;  // the system's key repeat
       _held.insert(e.text);
       _down.insert(e.text);
       _keysChangedNow.insert(e.text);
-      return;
+      return true;
     case Kind::KeyUp:
-      if (_held.erase(e.text) == 0) return;
+      if (_held.erase(e.text) == 0) return true;
       _up.insert(e.text);
       _keysChangedNow.insert(e.text);
-      return;
+      return true;
     case Kind::Text:
       _inputString += e.text;
-      return;
+      return true;
   }
+  return true;
 }
 
 void Input::Rebuild() {

@@ -70,6 +70,7 @@ class Input {
   std::vector<Touch> touches() const;       // all of them, as GetTouch lists them
   // Off: only the first finger is listed, and a finger that goes down while
   // another is down is ignored for its whole life (it never appears later).
+  // One that goes down in the frame the listed finger lifts begins in the next.
   bool multiTouchEnabled = true;
 
   /* KEYS (this frame's snapshot) */
@@ -108,7 +109,7 @@ class Input {
 
   static std::string KeyName(std::string_view name);
   void Push(RawEvent e) { _queue.push_back(std::move(e)); }
-  void Apply(const RawEvent& e);
+  bool Apply(const RawEvent& e);  // false: the event waits for the next snapshot
   void Rebuild();
 
   std::deque<RawEvent> _queue;

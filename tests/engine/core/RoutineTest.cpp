@@ -100,14 +100,57 @@ TEST_F(RoutineFixture, RoutineThatDeactivatesItsOwnerFinishesThatStepOnly) {
   EXPECT_EQ(host->steps, (std::vector<std::string>{"after deactivation, same step"}));
 }
 
-TEST_F(RoutineFixture, StartingOnAnInactiveComponentDoesNothingAndLogs) {
-  LogCapture log;
-  int resumed = 0;
-  obj->SetActive(false);
-  auto handle = host->StartRoutine(Counter(host, &resumed));
-  EXPECT_FALSE(handle.IsRunning());
-  EXPECT_TRUE(host->steps.empty());
-  EXPECT_EQ(log.CountLevel(LogLevel::Error), 1);
+TEST(Routine, StartingOnAnInactiveDisabledOrDestroyedComponentDoesNothingAndLogs) {
+  struct Case {
+    const char* what;
+    void (*makeUnfit)(Runtime&, SceneObject&, Host&);
+  };
+  const Case cases[] = {
+      {"inactive object", [](Runtime&, SceneObject& o, Host&) { o.SetActive(false); }},
+      {"inactive parent", [](Runtime& r, SceneObject& o, Host&) {
+         auto& parent = r.CreateObject("Parent");
+         o.SetParent(&parent);
+         parent.SetActive(false);
+       }},
+      {"disabled component of an active object", [](Runtime&, SceneObject&, Host& h) { h.SetEnabled(false); }},
+      {"object destroyed this frame", [](Runtime& r, SceneObject& o, Host&) { r.Destroy(&o); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Runtime rt;
+    auto& obj = rt.CreateObject("Host");
+    auto& host = obj.AddComponent<Host>();
+    c.makeUnfit(rt, obj, host);
+    LogCapture log;
+    int resumed = 0;
+    auto handle = host.StartRoutine(Counter(&host, &resumed));
+    EXPECT_FALSE(handle.IsRunning());
+    EXPECT_TRUE(host.steps.empty()) << "the body never ran";
+    EXPECT_EQ(log.CountLevel(LogLevel::Error), 1);
+    // it must not come alive once the component is fit again
+    obj.SetActive(true);
+    host.SetEnabled(true);
+    for (int i = 0; i < 3; ++i) rt.Step(0.1);
+    EXPECT_EQ(resumed, 0);
+  }
+}
+
+TEST(Routine, OneStartedInAwakeEndsWhenItsObjectGoesInactiveBeforeItsOnEnable) {
+  struct EarlyStarter : Host {
+    int resumed = 0;
+    void Awake() override {
+      StartRoutine(Counter(this, &resumed));
+      object().SetActive(false);  // before this component's OnEnable
+    }
+  };
+  Runtime rt;
+  auto& obj = rt.CreateObject("Host");
+  auto& early = obj.AddComponent<EarlyStarter>();
+  EXPECT_EQ(early.steps, (std::vector<std::string>{"first"})) << "Awake may start a routine";
+  for (int i = 0; i < 3; ++i) rt.Step(0.1);
+  obj.SetActive(true);
+  for (int i = 0; i < 3; ++i) rt.Step(0.1);
+  EXPECT_EQ(early.resumed, 0);
 }
 
 TEST_F(RoutineFixture, WaitsResumeInTheFirstFrameAtOrPastTheirTime) {
@@ -241,6 +284,54 @@ TEST_F(RoutineFixture, CancelInvokeDropsEveryPendingCall) {
   host->CancelInvoke();
   rt.RunFor(0.5, 0.1);
   EXPECT_EQ(host->fired, 0);
+}
+
+TEST(DelayedCalls, ACallDueInTheSameFrameReadsAsPendingAndCanBeCancelledByAnEarlierOne) {
+  struct Case {
+    const char* what;
+    void (*cancel)(Host&);
+  };
+  const Case cases[] = {
+      {"by name", [](Host& h) { h.CancelInvoke("Fire"); }},
+      {"all of them", [](Host& h) { h.CancelInvoke(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Runtime rt;
+    auto& host = rt.CreateObject("Host").AddComponent<Host>();
+    bool sawPending = false, sawAny = false;
+    host.RegisterMethod("Check", [&] {
+      sawPending = host.IsInvoking("Fire");
+      sawAny = host.IsInvoking();
+      c.cancel(host);
+    });
+    host.Invoke("Check", 0.1f);
+    host.Invoke("Fire", 0.1f);  // same time, after Check
+    rt.RunFor(0.5, 0.1);
+    EXPECT_TRUE(sawPending);
+    EXPECT_TRUE(sawAny);
+    EXPECT_EQ(host.fired, 0);
+    EXPECT_FALSE(host.IsInvoking());
+  }
+}
+
+TEST(DelayedCalls, RunInDueOrderAndOneAddedWhileTheyRunWaitsForTheNextFrame) {
+  Runtime rt;
+  auto& host = rt.CreateObject("Host").AddComponent<Host>();
+  std::vector<std::string> calls;
+  host.RegisterMethod("Late", [&] { calls.push_back("Late"); });
+  host.RegisterMethod("Early", [&] {
+    calls.push_back("Early");
+    host.Invoke("Again", 0);
+  });
+  host.RegisterMethod("Again", [&] { calls.push_back("Again"); });
+  host.Invoke("Late", 0.15f);
+  host.Invoke("Early", 0.05f);
+  rt.Step(0.2);  // both due in this one frame
+  EXPECT_EQ(calls, (std::vector<std::string>{"Early", "Late"}));
+  EXPECT_TRUE(host.IsInvoking("Again"));
+  rt.Step(0.1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"Early", "Late", "Again"}));
 }
 
 TEST_F(RoutineFixture, JobContinuationRunsOnTheMainThreadInALaterFrame) {

@@ -146,15 +146,43 @@ TEST_F(RuntimeFixture, ComponentAddedAtRunTimeWakesAtOnceAndStartsNextFrame) {
 }
 
 TEST_F(RuntimeFixture, ObjectDestroyedDuringItsWakeUpRunsNoFurtherHooksAndIsNotFound) {
-  rt.RegisterScene("SelfDestroy", [&](Runtime& r, Scene&) {
-    auto& o = r.CreateObject("S");
-    o.AddComponent<Recorder>(&j).onAwake = [&](Recorder& self) { r.Destroy(&self.object()); };
-  });
-  rt.LoadScene("SelfDestroy");
-  EXPECT_EQ(rt.Find("S"), nullptr);
-  EXPECT_EQ(rt.FindObjectOfType<Recorder>(), nullptr);
-  rt.Step(0.1);
-  EXPECT_EQ(j, (Journal{"S.Awake", "S.OnDestroy"}));
+  // "S" holds two recorders and a child "K"; one hook destroys S. Hooks that
+  // ran before the destroy are paired with their OnDisable/OnDestroy at the
+  // end of the frame; nothing else runs, Start included.
+  struct Case {
+    const char* what;
+    bool inFirstAwake, inFirstEnable, inSecondAwake;
+    Journal expected;
+  };
+  const Case cases[] = {
+      {"first component's Awake", true, false, false, {"S.Awake", "S.OnDestroy"}},
+      {"first component's OnEnable", false, true, false,
+       {"S.Awake", "S.OnEnable", "S.OnDisable", "S.OnDestroy"}},
+      {"second component's Awake", false, false, true,
+       {"S.Awake", "S.OnEnable", "S.Awake", "S.OnDisable", "S.OnDestroy", "S.OnDestroy"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Journal journal;
+    Runtime r;
+    r.RegisterScene("SelfDestroy", [&](Runtime& rt, Scene&) {
+      auto& o = rt.CreateObject("S");
+      auto destroy = [&rt](Recorder& self) { rt.Destroy(&self.object()); };
+      auto& first = o.AddComponent<Recorder>(&journal);
+      auto& second = o.AddComponent<Recorder>(&journal);
+      if (c.inFirstAwake) first.onAwake = destroy;
+      if (c.inFirstEnable) first.onEnable = destroy;
+      if (c.inSecondAwake) second.onAwake = destroy;
+      rt.CreateObject("K", &o).AddComponent<Recorder>(&journal);
+    });
+    r.LoadScene("SelfDestroy");
+    EXPECT_EQ(r.Find("S"), nullptr);
+    EXPECT_EQ(r.Find("K"), nullptr);
+    EXPECT_EQ(r.FindObjectOfType<Recorder>(), nullptr);
+    r.Step(0.1);
+    r.Step(0.1);
+    EXPECT_EQ(journal, c.expected);
+  }
 }
 
 TEST_F(RuntimeFixture, ExceptionInAHookIsLoggedAndTheFrameGoesOn) {

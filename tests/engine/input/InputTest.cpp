@@ -121,6 +121,23 @@ TEST(Input, MultiTouchOffListsOnlyTheFirstFingerAndIgnoresLateFingersForTheirWho
   EXPECT_THROW(in.GetTouch(2), std::out_of_range);
 }
 
+TEST(Input, MultiTouchOffAFingerLandingAsTheListedOneLiftsBeginsInTheNextFrame) {
+  Runtime rt;
+  auto& in = Input::Of(rt);
+  in.multiTouchEnabled = false;
+  in.TouchDown(0, {10, 10});
+  rt.Step(0.1);
+  in.TouchUp(0, {10, 10});
+  in.TouchDown(1, {20, 20});  // a quick second tap, all before the next frame
+  in.TouchUp(1, {20, 20});
+  in.TouchDown(2, {30, 30});  // went down while 1 was down: ignored
+  const char* frames[] = {"0:Ended", "1:Began", "1:Ended", ""};
+  for (const char* expected : frames) {
+    rt.Step(0.1);
+    EXPECT_EQ(Phases(in), expected);
+  }
+}
+
 TEST(Input, KeysDownHeldAndUp) {
   Runtime rt;
   auto& in = Input::Of(rt);
