@@ -8,6 +8,7 @@
 #include "platform/ar/SimulatedWorld.h"
 #include "platform/camera/FeedFactory.h"
 #include "platform/camera/VirtualCameraFeed.h"
+#include "platform/qrdecode/QrDraw.h"
 
 namespace kelvorn::apps {
 
@@ -43,6 +44,11 @@ std::string Devices::ResolveCode(const std::string& nameOrText) {
 
 void Devices::ShowCode(engine::Runtime& rt, const std::string& nameOrText) {
   std::string text = ResolveCode(nameOrText);
+  // Checked before the card changes: a refused code leaves nothing held up,
+  // rather than the previous card or the part of the text before a NUL.
+  if (text.find('\0') != std::string::npos) throw std::invalid_argument("a code text cannot hold a NUL byte");
+  if (!platform::qrdecode::EncodeQr(text))
+    throw std::invalid_argument("the text does not fit in a QR code (" + std::to_string(text.size()) + " bytes)");
   if (_virtual) _virtual->Show(text, nameOrText != text ? nameOrText : std::string());
   auto& world = platform::ar::SimulatedWorld::Of(rt);
   if (_arCard) world.HideCard(_arCard);

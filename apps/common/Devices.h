@@ -31,7 +31,9 @@ class Devices {
   // The code's content for a name ("LAB_START_GAME_QR_CODE") or the text itself.
   static std::string ResolveCode(const std::string& nameOrText);
 
-  void ShowCode(engine::Runtime& rt, const std::string& nameOrText);  // in front of the camera in use
+  // In front of the camera in use; std::invalid_argument for a text that
+  // cannot be a QR code (too long, a NUL byte), with nothing changed.
+  void ShowCode(engine::Runtime& rt, const std::string& nameOrText);
   void HideCode(engine::Runtime& rt);
   bool virtualCamera() const { return static_cast<bool>(_virtual); }
   const DeviceOptions& options() const { return _options; }

@@ -1,6 +1,7 @@
 #include "apps/common/SimRunner.h"
 
 #include "apps/common/Devices.h"
+#include "apps/common/ScriptLine.h"
 #include "platform/os/WallClock.h"
 
 #include <charconv>
@@ -23,44 +24,9 @@
 
 namespace kelvorn::apps {
 
-std::vector<std::string> SplitScriptLine(const std::string& line) {
-  std::vector<std::string> words;
-  std::string current;
-  bool quoted = false, any = false;
-  for (char c : line) {
-    if (quoted) {
-      if (c == '"') {
-        quoted = false;
-      } else {
-        current += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-      any = true;
-    } else if (c == '#') {
-      break;
-    } else if (c == ' ' || c == '\t' || c == '\r') {
-      if (any || !current.empty()) words.push_back(current);
-      current.clear();
-      any = false;
-    } else {
-      current += c;
-    }
-  }
-  if (quoted) throw std::invalid_argument("unclosed quote");
-  if (any || !current.empty()) words.push_back(current);
-  return words;
-}
-
 namespace {
 
-double Number(const std::string& word, const char* what) {
-  double v = 0;
-  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-  if (ec != std::errc() || end != word.data() + word.size())
-    throw std::invalid_argument(std::string(what) + " must be a number, not '" + word + "'");
-  return v;
-}
+double Number(const std::string& word, const char* what) { return ScriptNumber(word, what); }
 
 std::string Join(const std::vector<std::string>& words, std::size_t from) {
   std::string out;
@@ -165,7 +131,7 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
   try {
     if (cmd == "wait") {
       need(1, "wait <seconds>");
-      Frames(Number(w[1], "seconds"));
+      Frames(ScriptSeconds(w[1]));
     } else if (cmd == "tap") {
       need(2, "tap <x> <y>");
       TapAt(static_cast<float>(Number(w[1], "x")), static_cast<float>(Number(w[2], "y")));
@@ -182,7 +148,7 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
       need(5, "drag <x1> <y1> <x2> <y2> <seconds>");
       engine::Vec2 a{static_cast<float>(Number(w[1], "x1")), static_cast<float>(Number(w[2], "y1"))};
       engine::Vec2 b{static_cast<float>(Number(w[3], "x2")), static_cast<float>(Number(w[4], "y2"))};
-      double seconds = Number(w[5], "seconds");
+      double seconds = ScriptSeconds(w[5]);
       auto& input = engine::Input::Of(rt);
       input.TouchDown(0, a);
       Step();
@@ -203,7 +169,7 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
       else throw ScriptError{"swipe direction must be right, left, up or down, not '" + w[1] + "'"};
       double pixels = Number(w[2], "pixels");
       if (pixels <= 0) throw ScriptError{"swipe length must be above 0"};
-      double seconds = w.size() > 3 ? Number(w[3], "seconds") : 0.3;
+      double seconds = w.size() > 3 ? ScriptSeconds(w[3]) : 0.3;
       if (w.size() == 5 || w.size() > 6) throw ScriptError{"swipe takes both from-x and from-y, or neither"};
       engine::Vec2 a = w.size() == 6 ? engine::Vec2{static_cast<float>(Number(w[4], "from-x")),
                                                     static_cast<float>(Number(w[5], "from-y"))}
@@ -220,7 +186,7 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
       need(1, "hold <world object name> [seconds] [still]");
       bool still = w.size() > 3 && w[3] == "still";
       if (w.size() > 3 && !still) throw ScriptError{"hold takes 'still' after the seconds, not '" + w[3] + "'"};
-      double seconds = w.size() > 2 ? Number(w[2], "seconds") : 1.0;
+      double seconds = w.size() > 2 ? ScriptSeconds(w[2]) : 1.0;
       engine::Vec2 at = ScreenPointOf(w[1]);
       auto& input = engine::Input::Of(rt);
       input.TouchDown(0, at);
@@ -239,7 +205,7 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
       Frames(2.0 / _options.fps);
     } else if (cmd == "key") {
       need(1, "key <name> [seconds held]");
-      double seconds = w.size() > 2 ? Number(w[2], "seconds") : 0;
+      double seconds = w.size() > 2 ? ScriptSeconds(w[2]) : 0;
       auto& input = engine::Input::Of(rt);
       input.KeyDown(w[1]);
       Step();
@@ -250,7 +216,8 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
       need(1, "screenshot <file.png>");
       std::filesystem::path path = w[1];
       if (path.is_relative()) path = _options.screenshotDir / path;
-      if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+      if (std::error_code ec; path.has_parent_path() && (std::filesystem::create_directories(path.parent_path(), ec), ec))
+        throw ScriptError{"cannot make the folder " + path.parent_path().string() + ": " + ec.message()};
       if (!engine::Renderer::Of(rt).Screenshot(path.string()))
         throw ScriptError{"could not write " + path.string()};
       out << "screenshot " << path.string() << "\n";
@@ -287,7 +254,7 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
     } else if (cmd == "drag-across") {
       need(1, "drag-across <world object name> [seconds]");
       engine::Vec2 p = ScreenPointOf(w[1]);
-      double seconds = w.size() > 2 ? Number(w[2], "seconds") : 0.3;
+      double seconds = w.size() > 2 ? ScriptSeconds(w[2]) : 0.3;
       Execute({"drag", std::to_string(p.x - 70), std::to_string(p.y), std::to_string(p.x + 70), std::to_string(p.y),
                std::to_string(seconds)},
               out);
@@ -325,6 +292,10 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
     }
   } catch (const std::invalid_argument& e) {
     throw ScriptError{e.what()};
+  } catch (const std::bad_alloc&) {
+    throw ScriptError{"out of memory"};
+  } catch (const std::exception& e) {  // a command that failed is the script's error, never a crash
+    throw ScriptError{e.what()};
   }
 }
 
@@ -335,9 +306,14 @@ int SimRunner::Run(std::istream& script, const std::string& scriptName, std::ost
   int result = 0;
   std::string line;
   int number = 0;
-  while (std::getline(script, line)) {
+  for (LineRead read; (read = ReadScriptLine(script, line)) != LineRead::End;) {
     ++number;
     std::vector<std::string> words;
+    if (read == LineRead::TooLong) {
+      out << scriptName << ":" << number << ": error: the line is longer than " << kMaxScriptLine << " bytes\n";
+      result = 2;
+      break;
+    }
     try {
       words = SplitScriptLine(line);
     } catch (const std::exception& e) {

@@ -24,7 +24,9 @@
 //   dump-texts | dump-language | dump-prefs | dump-screen | dump-world
 //
 // Exit codes: 0 every line passed, 1 an expectation failed, 2 the script has
-// an error (unknown command, bad argument, missing button); messages name the line.
+// an error (unknown command, bad argument, missing button, a command that
+// could not be carried out); messages name the line. Lines, numbers and
+// durations are bounded (see ScriptLine.h).
 
 #include <filesystem>
 #include <functional>
@@ -99,7 +101,5 @@ class SimRunner {
   std::map<std::string, Command> _extra;
 };
 
-// Splits a line into words; "double quotes" keep spaces, # starts a comment.
-std::vector<std::string> SplitScriptLine(const std::string& line);
 
 }  // namespace kelvorn::apps

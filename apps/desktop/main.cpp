@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "apps/common/Devices.h"
+#include "apps/common/Options.h"
 #include "apps/common/SdlAudio.h"
 #include "content/Game.h"
 #include "engine/audio/AudioSystem.h"
@@ -74,8 +75,8 @@ int main(int argc, char** argv) {
         return argv[++i];
       };
       if (a == "--data-dir") options.dataDir = value();
-      else if (a == "--fps") options.fps = std::stod(value());
-      else if (a == "--quit-after") options.quitAfter = std::stod(value());
+      else if (a == "--fps") options.fps = kelvorn::apps::ParseNumberOption(a, value(), 1, 1000);
+      else if (a == "--quit-after") options.quitAfter = kelvorn::apps::ParseNumberOption(a, value(), 0, 86400);
       else if (a == "--screenshot") options.screenshot = value();
       else if (a == "--ar") {
         std::string v = value();
@@ -83,11 +84,9 @@ int main(int argc, char** argv) {
         options.devices.arSimulated = v == "sim";
       } else if (a == "--camera") options.devices.camera = value();
       else if (a == "--size") {
-        std::string v = value();
-        auto x = v.find('x');
-        if (x == std::string::npos) throw std::invalid_argument("--size takes WxH");
-        options.width = std::stoi(v.substr(0, x));
-        options.height = std::stoi(v.substr(x + 1));
+        const auto size = kelvorn::apps::ParseSizeOption(a, value(), 64, 8192);
+        options.width = size.width;
+        options.height = size.height;
       } else if (a == "--help" || a == "-h") {
         Usage();
         return 0;
@@ -95,8 +94,6 @@ int main(int argc, char** argv) {
         throw std::invalid_argument("unknown option " + a);
       }
     }
-    if (options.fps < 1 || options.fps > 1000) throw std::invalid_argument("--fps must be 1..1000");
-    if (options.width < 64 || options.height < 64) throw std::invalid_argument("--size is too small");
   } catch (const std::exception& e) {
     std::cerr << "kelvorn: " << e.what() << "\n";
     return Usage();

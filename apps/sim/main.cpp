@@ -2,11 +2,13 @@
 //
 //   kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] [--ar sim|off] [--camera SOURCE] SCRIPT|-
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <iostream>
 #include <string>
 
+#include "apps/common/Options.h"
 #include "apps/common/SimRunner.h"
 #include "content/Game.h"
 
@@ -32,15 +34,11 @@ int main(int argc, char** argv) {
       if (a == "--data-dir") {
         options.dataDir = value();
       } else if (a == "--fps") {
-        options.fps = std::stod(value());
-        if (options.fps < 1 || options.fps > 1000) throw std::invalid_argument("--fps must be 1..1000");
+        options.fps = kelvorn::apps::ParseNumberOption(a, value(), 1, 1000);
       } else if (a == "--size") {
-        std::string v = value();
-        auto x = v.find('x');
-        if (x == std::string::npos) throw std::invalid_argument("--size takes WxH");
-        options.width = std::stoi(v.substr(0, x));
-        options.height = std::stoi(v.substr(x + 1));
-        if (options.width < 16 || options.height < 16) throw std::invalid_argument("--size is too small");
+        const auto size = kelvorn::apps::ParseSizeOption(a, value(), 16, 8192);
+        options.width = size.width;
+        options.height = size.height;
       } else if (a == "--shots") {
         options.screenshotDir = value();
       } else if (a == "--ar") {
@@ -50,7 +48,7 @@ int main(int argc, char** argv) {
       } else if (a == "--camera") {
         options.camera = value();
       } else if (a == "--seed") {
-        options.seed = static_cast<std::uint32_t>(std::stoul(value()));
+        options.seed = static_cast<std::uint32_t>(kelvorn::apps::ParseWholeOption(a, value(), 0, UINT32_MAX));
       } else if (a == "--help" || a == "-h") {
         Usage();
         return 0;
@@ -74,6 +72,9 @@ int main(int argc, char** argv) {
     return Usage();
   } catch (const kelvorn::content::DataFolderInUse& e) {
     std::cerr << "kelvorn-sim: " << e.what() << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "kelvorn-sim: cannot start the game: " << e.what() << "\n";
     return 1;
   }
   auto& runner = *made;
