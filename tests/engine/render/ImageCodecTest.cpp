@@ -211,7 +211,7 @@ TEST(ImageCodec, HostilePicturesAreRefusedBeforeAnyPixelIsAllocated) {
       {"PNG 0 pixels wide", PngClaiming(0, 2), "PNG"},
       {"JPEG 0 pixels wide", JpegClaiming(0, 2), "JPEG"},
       {"JPEG 0 pixels high", JpegClaiming(3, 0), "JPEG"},
-      {"BMP", Bytes(std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0", 34)),
+      {"BMP", Bytes(std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0", 30)),
        "not a PNG or JPEG"},
       {"binary PPM", Bytes(std::string("P6\n1 1\n255\n\xff\0\0", 14)), "not a PNG or JPEG"},
       {"GIF", Bytes("GIF89a\x01\0\x01\0\0\0\0;"), "not a PNG or JPEG"},
