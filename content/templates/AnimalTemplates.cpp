@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "content/templates/HoldTemplates.h"
+#include "content/templates/TapTemplates.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Collider.h"
@@ -31,6 +32,7 @@ RescueKind RescueOf(Animal animal) {
     default: break;
   }
   if (HasHoldRescue(animal)) return RescueKind::Hold;
+  if (IsTapRescue(animal)) return RescueKind::TapRubbish;
   const auto& rescue = AnimalUtil::AnimalsToRescue();
   return std::find(rescue.begin(), rescue.end(), animal) != rescue.end() ? RescueKind::NotYetBuilt
                                                                          : RescueKind::None;
@@ -163,6 +165,8 @@ SceneObject* BuildAnimal(engine::Runtime& rt, Animal animal, bool idle) {
     for (int i = 0; i < 4; ++i) AddPiece(rt, dirt, i, false);
   } else if (rescue == RescueKind::Hold) {
     BuildHoldRescue(rt, root, animal);
+  } else if (rescue == RescueKind::TapRubbish) {
+    BuildTapRescue(rt, root, animal);
   }
   return &root;
 }

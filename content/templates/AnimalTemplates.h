@@ -16,6 +16,7 @@ enum class RescueKind {
   Dolphin,    // wipe the oil (pieces found by tag in the whole scene)
   Cleaning,   // wipe the dirt (pieces under one container)
   Hold,       // net, ring and tapped rubbish of HoldTemplates
+  TapRubbish, // tap the rubbish pieces away
   NotYetBuilt // its rescue game arrives later; no Take button yet
 };
 
