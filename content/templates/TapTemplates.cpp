@@ -186,10 +186,10 @@ std::vector<PieceSpec> OctopusLayout() {
   std::vector<PieceSpec> specs;
   for (int i = 0; i < 12; ++i) {
     float a = (15.0f + 30.0f * float(i)) * engine::kDeg2Rad;
-    specs.push_back({arts[i % 5], 1.12f * std::cos(a), 0.1f + 1.12f * std::sin(a), 0.5f, float(i * 37 % 40 - 20)});
+    specs.push_back({arts[i % 5], 1.17f * std::cos(a), 0.1f + 1.17f * std::sin(a), 0.5f, float(i * 37 % 40 - 20)});
   }
   for (int i = 0; i < 6; ++i)
-    specs.push_back({arts[(i + 2) % 5], -0.85f + 0.34f * float(i), i % 2 ? -0.5f : -0.78f, 0.46f, float(i * 23 % 30 - 15)});
+    specs.push_back({arts[(i + 2) % 5], -0.85f + 0.34f * float(i), i % 2 ? -0.46f : -0.28f, 0.46f, float(i * 23 % 30 - 15)});
   return specs;
 }
 
