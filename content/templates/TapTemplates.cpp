@@ -13,6 +13,7 @@
 #include "engine/physics/ParticleEmitter.h"
 #include "engine/render/QuadRenderer.h"
 #include "engine/resources/Resources.h"
+#include "game/encounter/AnimalController.h"
 #include "game/rescue/AnoplogasterController.h"
 #include "game/rescue/AnoplogasterCounter.h"
 #include "game/rescue/CrabController.h"
@@ -158,23 +159,23 @@ void HintAt(engine::Runtime& rt, SceneObject& piece, float pieceSize) {
 /* ---- the layouts ---- */
 
 const std::vector<PieceSpec> kFangtooth = {
-    {"LitterBag", -0.72f, 0.78f, 0.8f, 8},
-    {"LitterCan", 0.98f, -0.28f, 0.7f},
-    {"LitterRings", -0.5f, -0.12f, 0.8f, -10},
+    {"LitterBag", -0.72f, 0.78f, 0.96f, 8},
+    {"LitterCan", 0.98f, -0.28f, 0.84f},
+    {"LitterRings", -0.5f, -0.12f, 0.96f, -10},
 };
 
 const std::vector<PieceSpec> kMarlin = {
-    {"LitterBottle", 0.95f, 0.5f, 0.65f},
-    {"LitterRings", -0.1f, -0.05f, 0.8f},
-    {"LitterCan", -0.8f, -0.78f, 0.6f},
-    {"LitterBag", -0.6f, 0.78f, 0.7f, -6},
+    {"LitterBottle", 0.95f, 0.5f, 0.78f},
+    {"LitterRings", -0.1f, -0.05f, 0.96f},
+    {"LitterCan", -0.8f, -0.78f, 0.72f},
+    {"LitterBag", -0.6f, 0.78f, 0.84f, -6},
 };
 
 const std::vector<PieceSpec> kSeahorse = {
-    {"LitterCan", -0.62f, 0.95f, 0.55f},
-    {"LitterRings", 0.08f, -0.12f, 0.8f, 12},
-    {"LitterBottle", -0.78f, 0.3f, 0.65f},
-    {"LitterCup", 0.9f, -0.3f, 0.65f},
+    {"LitterCan", -0.62f, 0.95f, 0.66f},
+    {"LitterRings", 0.08f, -0.12f, 0.96f, 12},
+    {"LitterBottle", -0.78f, 0.3f, 0.78f},
+    {"LitterCup", 0.9f, -0.3f, 0.78f},
 };
 
 // The crab is stuck under one plastic bag over its shell.
@@ -193,14 +194,18 @@ std::vector<PieceSpec> OctopusLayout() {
   return specs;
 }
 
-// The 2D set-up moves "Spill" 2.25 units towards the camera, which stands 5
-// units in front of the animal: the barrels are placed and sized for where
-// they then appear round the fish (x, y, size as on the fish's picture).
-PieceSpec InFrontOfTheFish(const char* art, float x, float y, float size) {
-  constexpr float kSpillLocal[] = {-0.62f, 0.067589f};
-  constexpr float kCameraBelowRoot = 0.1f;  // the 2D camera's height under the animal
-  constexpr float k = (5.0f - 2.25f) / 5.0f;
-  return {art, x * k - kSpillLocal[0], (y + kCameraBelowRoot) * k - kCameraBelowRoot - kSpillLocal[1], size * k};
+// The 2D set-up moves "Spill" 2.25 units (of the animal's) towards the fixed
+// 2D camera: the drums are placed and sized for where they then appear round
+// the fish (x, y, size as on the fish's picture), from where the animal
+// stands on the 2D stage.
+constexpr Vec3 kCamera2d{0, 1, -5};
+constexpr Vec3 kSpill2d{-0.62f, 0.067589f, -2.25f};
+
+PieceSpec InFrontOfTheFish(const AnimalController& stage, const char* art, float x, float y, float size) {
+  const float scale = stage.initialScale.x;
+  const Vec3 camera = (kCamera2d - stage.initialPosition) * (1 / scale);  // in the animal's units
+  const float k = (kSpill2d.z - camera.z) / -camera.z;
+  return {art, camera.x + (x - camera.x) * k - kSpill2d.x, camera.y + (y - camera.y) * k - kSpill2d.y, size * k};
 }
 
 /* ---- the builders ---- */
@@ -260,10 +265,10 @@ void BuildTapRescue(engine::Runtime& rt, SceneObject& root, Animal animal) {
       // The leaking barrels hang in "Spill", which the 2D set-up moves.
       rubbish.SetName("Spill");
       rubbish.SetLocalPosition({0, 0, -0.3f});
-      const float at[3][3] = {{-0.95f, 0.8f, 0.8f}, {1.02f, 0.5f, 0.75f}, {0.3f, -0.95f, 0.8f}};
+      const float at[3][3] = {{-1.0f, 0.85f, 0.95f}, {1.08f, 0.5f, 0.9f}, {0.3f, -1.0f, 0.95f}};
       auto removal = PieceRemoval("");
       for (int i = 0; i < 3; ++i) {
-        PieceSpec spec = InFrontOfTheFish("LitterBarrel", at[i][0], at[i][1], at[i][2]);
+        PieceSpec spec = InFrontOfTheFish(*root.GetComponent<AnimalController>(), "LitterBarrel", at[i][0], at[i][1], at[i][2]);
         auto& piece = AddPiece(rt, rubbish, i + 1, spec, removal);
         Leak(rt, piece, spec.size, -at[i][0], -at[i][1]);
         if (i == 0) HintAt(rt, piece, spec.size);

@@ -127,12 +127,12 @@ const Case kCases[] = {
     {Animal::Crab, 1},         {Animal::Marlin, 4},        {Animal::Seahorse, 4},
 };
 
-TEST(TapRescueInTheGame, TheRubbishIsDrawnOnTheScreenAndEveryPieceCanBeHit) {
+TEST(TapRescueInTheGame, TheRubbishIsDrawnWhileTheBalloonIsOpenAndEveryPieceCanBeHit) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(ToString(c.animal));
     Encounter e(c.animal);
     ASSERT_NE(e.animal, nullptr);
-    e.rt().RunFor(5, kFrame);  // the greeting's bubble has gone
+    e.rt().RunFor(1.0, kFrame);  // the greeting's bubble is open
     auto pieces = e.Pieces();
     ASSERT_EQ(pieces.size(), c.pieces);
     engine::Renderer::Of(e.rt()).Render();
