@@ -127,6 +127,11 @@ SceneObject& AddPiece(engine::Runtime& rt, SceneObject& parent, int number, cons
   auto& quad = art.AddComponent<engine::QuadRenderer>();
   quad.texture = Sprite(spec.art);
   quad.size = {spec.size, spec.size};
+  // The size is the picture's longer side; the other keeps its proportions.
+  if (quad.texture && quad.texture->width() > 0 && quad.texture->height() > 0) {
+    float w = float(quad.texture->width()), h = float(quad.texture->height());
+    quad.size = w >= h ? engine::Vec2{spec.size, spec.size * h / w} : engine::Vec2{spec.size * w / h, spec.size};
+  }
   return piece;
 }
 
