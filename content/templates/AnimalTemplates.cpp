@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "content/templates/HoldTemplates.h"
+#include "content/templates/SwipeTemplates.h"
 #include "content/templates/TapTemplates.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
@@ -27,6 +28,7 @@ using engine::anim::ControllerBuilder;
 RescueKind RescueOf(Animal animal) {
   switch (animal) {
     case Animal::Dolphin: return RescueKind::Dolphin;
+    case Animal::Manta: return RescueKind::Swipe;
     case Animal::ButterflyFish:
     case Animal::GreenSeaTurtle: return RescueKind::Cleaning;
     default: break;
@@ -167,7 +169,10 @@ SceneObject* BuildAnimal(engine::Runtime& rt, Animal animal, bool idle) {
     BuildHoldRescue(rt, root, animal);
   } else if (rescue == RescueKind::TapRubbish) {
     BuildTapRescue(rt, root, animal);
+  } else if (rescue == RescueKind::Swipe) {
+    BuildMantaRescue(rt, root);
   }
+  AddVoicesAndFlight(rt, animal, root, idle);
   return &root;
 }
 

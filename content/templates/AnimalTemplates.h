@@ -17,6 +17,7 @@ enum class RescueKind {
   Cleaning,   // wipe the dirt (pieces under one container)
   Hold,       // net, ring and tapped rubbish of HoldTemplates
   TapRubbish, // tap the rubbish pieces away
+  Swipe,      // swipe right to close the pipes
   NotYetBuilt // its rescue game arrives later; no Take button yet
 };
 

@@ -27,7 +27,7 @@ enum class TrackProperty {
   LocalPosition,     // SceneObject local position (Vec3)
   LocalScale,        // SceneObject local scale (Vec3)
   AnchoredPosition,  // ui::RectTransform::anchoredPosition (Vec2)
-  Color,             // ui::Graphic::color
+  Color,             // ui::Graphic::color, else QuadRenderer::color
   Active,            // SceneObject::SetActive, stepped
 };
 

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/QuadRenderer.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
@@ -415,8 +416,10 @@ void Animator::ApplyPose(const AnimatorState& state, double seconds, bool withAc
     if (!part) continue;
     if (auto* graphic = part->GetComponent<ui::Graphic>())
       graphic->color = tr.Sample(t);
+    else if (auto* quad = part->GetComponent<QuadRenderer>())
+      quad->color = tr.Sample(t);
     else
-      WarnOnce("Animator on '" + object().name() + "': part '" + tr.path + "' has no Graphic");
+      WarnOnce("Animator on '" + object().name() + "': part '" + tr.path + "' has no Graphic or quad");
   }
   if (!withActive) return;
   auto life = this->life();
