@@ -189,7 +189,8 @@ void BuildAnimal(engine::Runtime& rt, SceneObject& canvas) {
   image.preserveAspect = true;
   auto& card = Node(rt, "InfoCard", page, {0.5f, 0}, {0, kBottomBar + 330}, {960, 520});
   AddPicture(card, Palette::Foam, "Panel");
-  auto& info = Fill(rt, "InfoText", card, 50, 40, 50, 40);
+  // Clear of the see-again button, which overlaps the card's lower edge.
+  auto& info = Fill(rt, "InfoText", card, 50, 75, 50, 40);
   auto& infoText = AddTerm(info, "", 40, Palette::Ink, TextAnchor::MiddleCenter);
   auto& again = MakeButton(rt, "SeeAgainButton", page, {0.5f, 0}, {0, kBottomBar + 20 + 55}, {520, 110},
                            {.plate = Palette::Coral, .label = "SEE_AGAIN", .fontSize = 40, .labelColor = Palette::White});

@@ -119,6 +119,23 @@ bool Drawn(engine::Runtime& rt, const engine::ui::Graphic& g) {
   return false;
 }
 
+// The text as the renderer lays it out in its own box: every line within
+// the box's width, all lines within its height, and breaks only between
+// words. Reports what does not fit.
+void ExpectFitsItsBox(const engine::ui::Text& text) {
+  const engine::Rect box = text.rectTransform()->WorldRect();
+  engine::TextStyle style;
+  style.size = static_cast<float>(text.fontSize) * std::fabs(text.object().lossyScale().y);
+  style.bold = text.bold;
+  style.wrap = text.wrap;
+  style.lineSpacing = text.lineSpacing;
+  const engine::TextLayout layout = engine::TextRenderer::Shared().Layout(text.text, style, box.width);
+  EXPECT_LE(layout.width, box.width) << text.text;
+  EXPECT_LE(layout.height, box.height) << layout.lines.size() << " lines of " << text.text;
+  for (std::size_t i = 0; i + 1 < layout.lines.size(); ++i)
+    EXPECT_EQ(text.text[layout.lines[i].end], ' ') << "line " << i << " ends inside a word: " << text.text;
+}
+
 // A tile as the player sees it: can it be pressed, which texts are drawn on
 // it, is its mask drawn.
 struct TileLooks {
@@ -188,17 +205,7 @@ TEST(Inventory, EveryNameFitsItsTileInBothLanguages) {
       EXPECT_TRUE(box.x >= tile.x && box.y >= tile.y && box.x + box.width <= tile.x + tile.width &&
                   box.y + box.height <= tile.y + tile.height)
           << "the name's box lies inside the tile";
-
-      engine::TextStyle style;
-      style.size = static_cast<float>(name.fontSize) * std::fabs(name.object().lossyScale().y);
-      style.bold = name.bold;
-      style.wrap = name.wrap;
-      style.lineSpacing = name.lineSpacing;
-      const engine::TextLayout layout = engine::TextRenderer::Shared().Layout(name.text, style, box.width);
-      EXPECT_LE(layout.width, box.width);
-      EXPECT_LE(layout.height, box.height) << layout.lines.size() << " lines";
-      for (std::size_t i = 0; i + 1 < layout.lines.size(); ++i)
-        EXPECT_EQ(name.text[layout.lines[i].end], ' ') << "line " << i << " ends inside a word";
+      ExpectFitsItsBox(name);
     }
   }
 }
@@ -288,6 +295,32 @@ TEST(AnimalScreen, TheEndAnimalShowsItsPictureAndNoWordsLeftFromTheAnimalBefore)
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(screen.animalImage->sprite, picture);
     EXPECT_TRUE(Drawn(m.rt, *screen.animalImage));
+  }
+}
+
+// Every animal's name and information text is drawn whole on its screen, in
+// both languages.
+TEST(AnimalScreen, EveryNameAndInfoTextFitsInBothLanguages) {
+  Menu m;
+  for (const char* language : {"Polish", "English"}) {
+    ASSERT_TRUE(m.game.localization().SetLanguage(language));
+    for (Animal animal : AnimalUtil::CollectableAnimals()) {
+      SCOPED_TRACE(std::string(language) + ": " + ToString(animal));
+      m.Show<MainScreenController>();
+      auto bag = std::make_shared<SharedData>();
+      bag->Put(SharedDataKeys::AnimalEnum, animal);
+      m.Show<AnimalScreenController>(bag);
+      auto& screen = m.AnimalScreen();
+      for (auto* localizer : {screen.animalNameLocalize.get(), screen.animalInfoLocalize.get()}) {
+        const auto& text = *localizer->GetComponent<engine::ui::Text>();
+        ASSERT_EQ(text.text, m.game.localization().GetText(localizer->term));
+        ASSERT_TRUE(Drawn(m.rt, text));
+        ExpectFitsItsBox(text);
+      }
+      const engine::Rect info = screen.animalInfoLocalize->GetComponent<engine::ui::RectTransform>()->WorldRect();
+      const engine::Rect button = screen.seeInArButton->GetComponent<engine::ui::RectTransform>()->WorldRect();
+      EXPECT_GE(info.y, button.y + button.height) << "the see-again button covers none of the text";
+    }
   }
 }
 
