@@ -18,7 +18,9 @@ constexpr double kTimeEpsilon = 1e-9;  // sums of frame times drift by a few ulp
 
 /* ---- lifetime ---- */
 
-Runtime::Runtime() : _persistent(new Scene("DontDestroyOnLoad", _nextSceneHandle++)) {
+Runtime::Runtime() {
+  // in the body: _nextSceneHandle is declared after _persistent
+  _persistent.reset(new Scene("DontDestroyOnLoad", _nextSceneHandle++));
   _prefs = std::make_unique<PreferenceStore>();
   g_current = this;
 }
@@ -642,8 +644,8 @@ void Runtime::RunDelayedCalls() {
   for (auto& d : _delayed)
     if (d.due <= _time.time + kTimeEpsilon) due.emplace_back(d.due, d.order);
   std::sort(due.begin(), due.end());
-  for (auto& [when, order] : due) {
-    auto it = std::find_if(_delayed.begin(), _delayed.end(), [&](auto& d) { return d.order == order; });
+  for (const auto& next : due) {
+    auto it = std::find_if(_delayed.begin(), _delayed.end(), [&](auto& d) { return d.order == next.second; });
     if (it == _delayed.end()) continue;  // cancelled meanwhile
     DelayedCall call = std::move(*it);
     _delayed.erase(it);

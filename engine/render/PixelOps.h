@@ -118,6 +118,9 @@ enum class RowSource { Straight, Premultiplied, Rgb };  // RGBA8 straight, packe
 using U8x8 = std::uint8_t __attribute__((vector_size(8)));
 using U16x8 = std::uint16_t __attribute__((vector_size(16)));
 
+// Each pixel's alpha in all four of its lanes.
+inline U16x8 AlphaLanes(U16x8 p) { return __builtin_shufflevector(p, p, 3, 3, 3, 3, 7, 7, 7, 7); }
+
 inline U16x8 Div255(U16x8 x) {  // each lane ≤ 65025
   x += 128;
   return (x + (x >> 8)) >> 8;
@@ -130,7 +133,6 @@ inline void CompositeOpaqueRow(std::uint8_t* d, const std::uint8_t* s, int n, co
   const auto r = static_cast<std::uint16_t>(tint.r), g = static_cast<std::uint16_t>(tint.g),
              b = static_cast<std::uint16_t>(tint.b), a = static_cast<std::uint16_t>(tint.a);
   const U16x8 t = {r, g, b, a, r, g, b, a};
-  const U16x8 alphaLanes = {3, 3, 3, 3, 7, 7, 7, 7};
   const U16x8 alphaOnly = {0, 0, 0, 0xFFFF, 0, 0, 0, 0xFFFF};
   const U16x8 opaqueAlpha = {0, 0, 0, 255, 0, 0, 0, 255};
   constexpr int kStep = Kind == RowSource::Rgb ? 3 : 4;
@@ -144,13 +146,13 @@ inline void CompositeOpaqueRow(std::uint8_t* d, const std::uint8_t* s, int n, co
     }
     U16x8 p = __builtin_convertvector(raw, U16x8);
     if constexpr (Kind == RowSource::Straight) {  // colour × alpha / 255, alpha itself kept
-      const U16x8 alpha = __builtin_shuffle(p, alphaLanes);
+      const U16x8 alpha = AlphaLanes(p);
       p = (Div255(p * alpha) & ~alphaOnly) | (p & alphaOnly);
     }
     if constexpr (Tinted) p = (p * t) >> 8;
     U8x8 below;
     std::memcpy(&below, d, 8);
-    const U16x8 inv = 255 - __builtin_shuffle(p, alphaLanes);
+    const U16x8 inv = 255 - AlphaLanes(p);
     const U16x8 out = p + Div255(__builtin_convertvector(below, U16x8) * inv);
     const U8x8 bytes = __builtin_convertvector(out | opaqueAlpha, U8x8);
     std::memcpy(d, &bytes, 8);

@@ -5,15 +5,6 @@
 
 namespace kelvorn {
 
-const int WhaleBubbleController::ShowChatAnimatorHash = engine::anim::Animator::StringToHash(ShowChatTriggerKey);
-const int WhaleBubbleController::HideChatAnimatorHash = engine::anim::Animator::StringToHash(HideChatTriggerKey);
-const int WhaleBubbleController::HideImmediateAnimatorHash =
-    engine::anim::Animator::StringToHash(HideImmediateTriggerKey);
-const int WhaleBubbleController::ShowBubbleAndChatAnimatorHash =
-    engine::anim::Animator::StringToHash(ShowBubbleAndChatTriggerKey);
-const int WhaleBubbleController::HideChatImmediateAnimatorHash =
-    engine::anim::Animator::StringToHash(HideChatImmediateKey);
-
 // Registered at construction: a screen may open a chat while this object is
 // still waking, and the delayed close must find its method.
 WhaleBubbleController::WhaleBubbleController() { RegisterMethod("HideChat", [this] { HideChat(); }); }

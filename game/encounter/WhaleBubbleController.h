@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
@@ -21,16 +22,18 @@ class WhaleBubbleController : public engine::Component {
   engine::Ref<engine::ui::Button> bubbleButton;
   engine::Ref<platform::l10n::Localizer> localize;
 
-  static inline const std::string ShowChatTriggerKey = "show_chat";
-  static inline const std::string HideChatTriggerKey = "hide_chat";
-  static inline const std::string HideImmediateTriggerKey = "hide_immediate";
-  static inline const std::string ShowBubbleAndChatTriggerKey = "show_bubble_and_chat";
-  static inline const std::string HideChatImmediateKey = "hide_chat_immediate";
-  static const int ShowChatAnimatorHash;
-  static const int HideChatAnimatorHash;
-  static const int HideImmediateAnimatorHash;
-  static const int ShowBubbleAndChatAnimatorHash;
-  static const int HideChatImmediateAnimatorHash;
+  // Constants, not strings built at start-up: the hashes below are made from
+  // them, and no order of static initialisation can leave them empty.
+  static constexpr std::string_view ShowChatTriggerKey = "show_chat";
+  static constexpr std::string_view HideChatTriggerKey = "hide_chat";
+  static constexpr std::string_view HideImmediateTriggerKey = "hide_immediate";
+  static constexpr std::string_view ShowBubbleAndChatTriggerKey = "show_bubble_and_chat";
+  static constexpr std::string_view HideChatImmediateKey = "hide_chat_immediate";
+  static constexpr int ShowChatAnimatorHash = engine::anim::StringToHash(ShowChatTriggerKey);
+  static constexpr int HideChatAnimatorHash = engine::anim::StringToHash(HideChatTriggerKey);
+  static constexpr int HideImmediateAnimatorHash = engine::anim::StringToHash(HideImmediateTriggerKey);
+  static constexpr int ShowBubbleAndChatAnimatorHash = engine::anim::StringToHash(ShowBubbleAndChatTriggerKey);
+  static constexpr int HideChatImmediateAnimatorHash = engine::anim::StringToHash(HideChatImmediateKey);
   static constexpr engine::Vec2 OffScreenPosition{-5000, -5000};
 
   WhaleBubbleController();
