@@ -57,7 +57,7 @@ SceneObject& Picture(engine::Runtime& rt, SceneObject& parent, const std::string
 // Method names the animal's own animation calls on its template.
 struct Calls {
   std::string greet;    // as it appears
-  std::string waiting;  // once per waiting loop, near its end
+  std::string waiting;  // once per waiting loop, first after the guide's greeting
   std::string rescued;  // as its rescued animation starts
   std::string happy;    // at the start of every happy loop
 };
@@ -73,7 +73,7 @@ engine::anim::ControllerPtr AnimalMotion(const Calls& calls) {
   for (int i = 0; i <= 24; ++i) wiggle.push_back({0.25f * float(i), {i % 2 ? 0.035f : -0.035f, 0, 0}});
   wiggle.front().value = wiggle.back().value = {0, 0, 0};
   waiting->PositionTrack("Body", wiggle);
-  if (!calls.waiting.empty()) waiting->AddEvent(5.5f, calls.waiting);
+  if (!calls.waiting.empty()) waiting->AddEvent(4.3f, calls.waiting);
   auto rescued = std::make_shared<AnimationClip>(1.0f);
   rescued->PositionTrack("Body", {{0, {0, 0, 0}}, {0.4f, {0, 0.5f, 0}}, {1.0f, {0, 0, 0}}})
       .ScaleTrack("Body", {{0, Vec3::One()}, {0.4f, {1.12f, 1.12f, 1}}, {1.0f, Vec3::One()}});
@@ -146,10 +146,10 @@ engine::anim::ControllerPtr NetFalls() {
 }
 
 void BuildSeal(engine::Runtime& rt, SceneObject& root) {
-  // It cries for help as it appears and now and then while caught, and
-  // calls happily as it leaps free.
+  // It cries for help now and then while caught, never over the guide's
+  // greeting, and calls happily as it leaps free.
   root.GetComponent<engine::anim::Animator>()->controller =
-      AnimalMotion({.greet = "SealScreamHelp", .waiting = "SealScreamHelp", .rescued = "SealHappyVoice"});
+      AnimalMotion({.waiting = "SealScreamHelp", .rescued = "SealHappyVoice"});
   auto& net = rt.CreateObject("Net", &root);
   net.AddComponent<engine::anim::Animator>().controller = NetFalls();
   for (auto [name, sprite, at] : {std::tuple{"leftNet", "NetHalfLeft", kLeftNetAt},

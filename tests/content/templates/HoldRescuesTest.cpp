@@ -173,13 +173,18 @@ TEST(HoldRescuesInTheGame, TheFingersWorkShowsTakeOnlyAtItsEndAndClearsWhatTrapp
   }
 }
 
-TEST(HoldRescuesInTheGame, TheSealCriesForHelpAsItAppearsAndCallsHappilyWhenFree) {
+TEST(HoldRescuesInTheGame, TheSealCriesForHelpAfterTheGuideHasSpokenAndCallsHappilyWhenFree) {
   Encounter e(Animal::Seal);
   ASSERT_NE(e.animal, nullptr);
-  EXPECT_EQ(e.audio->Count("SealHelp"), 1);
-  EXPECT_EQ(e.audio->Count("SealHappy"), 0);
-  e.rt().RunFor(6.5, kFrame);  // still caught: the cry comes again while it waits
+  e.rt().RunFor(6.5, kFrame);
+  const auto* greeting = e.audio->Last("Seal_English");
+  ASSERT_NE(greeting, nullptr);
+  ASSERT_TRUE(greeting->stopTime.has_value()) << "the guide's line is over";
+  ASSERT_EQ(e.audio->Count("SealHelp"), 1);
+  EXPECT_GE(e.audio->Last("SealHelp")->startTime, *greeting->stopTime) << "no cry over the guide's words";
+  e.rt().RunFor(6, kFrame);  // still caught: it cries again
   EXPECT_EQ(e.audio->Count("SealHelp"), 2);
+  EXPECT_EQ(e.audio->Count("SealHappy"), 0);
 
   e.Rub(*e.animal->FindChild("Net/leftNet"));
   e.rt().RunFor(1.4, kFrame);
@@ -187,6 +192,8 @@ TEST(HoldRescuesInTheGame, TheSealCriesForHelpAsItAppearsAndCallsHappilyWhenFree
   e.rt().RunFor(0.3, kFrame);
   EXPECT_EQ(e.audio->Count("SealHappy"), 1) << "as the rescued leap starts";
   EXPECT_TRUE(e.TakeShown());
+  e.rt().RunFor(7, kFrame);
+  EXPECT_EQ(e.audio->Count("SealHelp"), 2) << "a free seal cries no more";
 }
 
 }  // namespace
