@@ -201,6 +201,7 @@ void BuildAnimal(engine::Runtime& rt, SceneObject& canvas) {
   screen.animalInfoLocalize = &infoText;
   screen.animalImage = &image;
   screen.seeInArButton = &again;
+  screen.infoCard = &card;
 }
 
 engine::ui::Text& ScoreRow(engine::Runtime& rt, SceneObject& card, const char* name, const std::string& term,

@@ -17,7 +17,9 @@ void AnimalScreenController::OnEnable() {
   if (auto shared = sm ? sm->GetSharedData() : nullptr) {
     _animal = shared->GetObject<Animal>(SharedDataKeys::AnimalEnum, Animal::None);
     if (animalNameLocalize) animalNameLocalize->SetTerm(AnimalExtension::GetNameLocalizedTerm(_animal).value_or(""));
-    if (animalInfoLocalize) animalInfoLocalize->SetTerm(AnimalExtension::GetInfoLocalizedTerm(_animal).value_or(""));
+    const auto info = AnimalExtension::GetInfoLocalizedTerm(_animal);
+    if (animalInfoLocalize) animalInfoLocalize->SetTerm(info.value_or(""));
+    if (infoCard) infoCard->SetActive(info.has_value());
     if (animalImage)
       animalImage->sprite =
           engine::Resources::LoadTexture(ResourcesDirectories::Join(ResourcesDirectories::IMAGE, ToString(_animal)));

@@ -16,6 +16,9 @@ class AnimalScreenController : public ScreenScript {
   engine::Ref<platform::l10n::Localizer> animalInfoLocalize;
   engine::Ref<engine::ui::Image> animalImage;
   engine::Ref<engine::ui::Button> seeInArButton;
+  // Optional: what frames the information text, drawn only when the animal
+  // has one (the end animal has none, and an empty card reads as broken).
+  engine::Ref<engine::SceneObject> infoCard;
 
   Animal animal() const { return _animal; }
 

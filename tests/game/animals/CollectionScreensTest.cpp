@@ -280,6 +280,8 @@ TEST(AnimalScreen, TheEndAnimalShowsItsPictureAndNoWordsLeftFromTheAnimalBefore)
     auto texts = DrawnTexts(m.rt, screen.object());
     ASSERT_NE(std::find(texts.begin(), texts.end(), whaleName), texts.end());
     ASSERT_NE(std::find(texts.begin(), texts.end(), whaleInfo), texts.end());
+    ASSERT_NE(screen.infoCard, nullptr);
+    EXPECT_FALSE(DrawnUnder(m.rt, *screen.infoCard).empty()) << "the card frames the info";
 
     show(Animal::BlueWhaleWithMom);
     ASSERT_EQ(&m.AnimalScreen(), &screen) << "the same screen, reused";
@@ -295,6 +297,12 @@ TEST(AnimalScreen, TheEndAnimalShowsItsPictureAndNoWordsLeftFromTheAnimalBefore)
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(screen.animalImage->sprite, picture);
     EXPECT_TRUE(Drawn(m.rt, *screen.animalImage));
+    EXPECT_TRUE(DrawnUnder(m.rt, *screen.infoCard).empty()) << "no empty card";
+
+    show(Animal::BlueWhale);
+    EXPECT_FALSE(DrawnUnder(m.rt, *screen.infoCard).empty()) << "the card is back with the next animal's info";
+    texts = DrawnTexts(m.rt, screen.object());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), whaleInfo), texts.end());
   }
 }
 
