@@ -1,0 +1,197 @@
+#include "apps/codes/PhotoSurvey.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "apps/codes/ReferenceReaders.h"
+#include "engine/render/ImageCodec.h"
+
+namespace kelvorn::codes {
+namespace {
+
+constexpr std::uintmax_t kMaxListBytes = 4u << 20;
+constexpr int kMaxCodes = 1000;
+
+std::vector<std::string> SplitCsv(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (char c : line) {
+    if (c == ',')
+      fields.emplace_back();
+    else
+      fields.back() += c;
+  }
+  return fields;
+}
+
+// Stays inside the folder: no absolute paths, no "..", nothing empty.
+bool InsideFolder(const std::string& file) {
+  const std::filesystem::path p(file);
+  if (file.empty() || p.is_absolute() || p.has_root_name()) return false;
+  for (const auto& part : p)
+    if (part == "..") return false;
+  return true;
+}
+
+double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+}  // namespace
+
+std::vector<Photo> ReadPhotoList(const std::string& dir) {
+  const std::string path = (std::filesystem::path(dir) / "photos.csv").string();
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) throw std::runtime_error(path + ": " + ec.message());
+  if (size > kMaxListBytes) throw std::runtime_error(path + ": larger than " + std::to_string(kMaxListBytes) + " bytes");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(path + ": cannot be opened");
+  std::vector<Photo> photos;
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto fail = [&](const std::string& why) { return std::runtime_error(path + ":" + std::to_string(n) + ": " + why); };
+    if (n == 1) {
+      if (line != "file,category,codes") throw fail("the first line must be 'file,category,codes'");
+      continue;
+    }
+    if (line.empty()) continue;
+    const auto f = SplitCsv(line);
+    if (f.size() != 3) throw fail("a line holds file,category,codes");
+    if (!InsideFolder(f[0])) throw fail("the file must be a relative path inside the folder, not '" + f[0] + "'");
+    if (f[1].empty()) throw fail("the category is empty");
+    int codes = -1;
+    if (!f[2].empty() && f[2].size() <= 4 && std::all_of(f[2].begin(), f[2].end(), [](char c) { return c >= '0' && c <= '9'; }))
+      codes = std::stoi(f[2]);
+    if (codes < 0 || codes > kMaxCodes)
+      throw fail("codes takes a whole number from 0 to " + std::to_string(kMaxCodes) + ", not '" + f[2] + "'");
+    photos.push_back({f[0], f[1], codes});
+  }
+  if (n == 0) throw std::runtime_error(path + ": empty");
+  return photos;
+}
+
+Check CheckText(const std::optional<std::string>& port, const std::vector<std::string>& zxing,
+                const std::vector<std::string>& zbar) {
+  if (!port) return Check::NotRead;
+  if (zxing.empty() && zbar.empty()) return Check::Unchecked;
+  const bool known = std::find(zxing.begin(), zxing.end(), *port) != zxing.end() ||
+                     std::find(zbar.begin(), zbar.end(), *port) != zbar.end();
+  return known ? Check::Agrees : Check::Disagrees;
+}
+
+std::optional<PhotoPicture> LoadPhoto(const std::string& path) {
+  auto texture = engine::LoadImageFile(path);
+  if (!texture) return std::nullopt;
+  return PhotoPicture{texture->width(), texture->height(), ToRgba(*texture), ToGrey(*texture)};
+}
+
+std::string DefaultPhotoDir() {
+  return (std::filesystem::path(KELVORN_SOURCE_DIR) / ".." / "shared" / "qr-photos").lexically_normal().string();
+}
+
+PhotoOutcome SurveyPhoto(const std::string& dir, const Photo& photo, const platform::qrdecode::QrDecoder& port) {
+  PhotoOutcome o{photo};
+  const auto picture = LoadPhoto((std::filesystem::path(dir) / photo.file).string());
+  if (!picture) return o;
+  o.loaded = true;
+  const auto& grey = picture->grey;
+  using Clock = std::chrono::steady_clock;
+  auto t0 = Clock::now();
+  o.port = port.Decode(picture->rgba.data(), picture->width, picture->height, platform::qrdecode::RowOrder::BottomFirst);
+  auto t1 = Clock::now();
+  o.zxing = ReadWithPlainZxing(grey);
+  auto t2 = Clock::now();
+  o.portMs = Ms(t1 - t0);
+  o.zxingMs = Ms(t2 - t1);
+  o.zbar = ReadWithZbar(grey);
+  o.check = CheckText(o.port, o.zxing, o.zbar);
+  return o;
+}
+
+std::vector<KindSummary> Summarise(const std::vector<PhotoOutcome>& outcomes) {
+  std::vector<KindSummary> rows;
+  KindSummary total{"total"};
+  for (const auto& o : outcomes) {
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const KindSummary& r) { return r.kind == o.photo.kind; });
+    if (it == rows.end()) it = rows.insert(rows.end(), KindSummary{o.photo.kind});
+    for (KindSummary* r : {&*it, &total}) {
+      ++r->photos;
+      r->unloaded += !o.loaded;
+      r->port += o.port.has_value();
+      r->zxing += !o.zxing.empty();
+      r->zbar += !o.zbar.empty();
+      r->disagreements += o.check == Check::Disagrees;
+      r->unchecked += o.check == Check::Unchecked;
+      r->portMs += o.portMs;
+      r->zxingMs += o.zxingMs;
+    }
+  }
+  rows.push_back(total);
+  return rows;
+}
+
+void PrintSummary(std::ostream& out, const std::vector<KindSummary>& rows) {
+  char line[256];
+  auto pct = [](int n, int of) { return of ? 100.0 * n / of : 0.0; };
+  std::snprintf(line, sizeof line, "%-14s %6s %8s %8s %8s %10s %10s\n", "kind", "photos", "port", "zxing", "zbar",
+                "port ms", "zxing ms");
+  out << line;
+  for (const auto& r : rows) {
+    if (r.kind == "total") out << std::string(70, '-') << '\n';
+    std::snprintf(line, sizeof line, "%-14s %6d %7.1f%% %7.1f%% %7.1f%% %10.0f %10.0f\n", r.kind.c_str(), r.photos,
+                  pct(r.port, r.photos), pct(r.zxing, r.photos), pct(r.zbar, r.photos), r.portMs, r.zxingMs);
+    out << line;
+  }
+  const auto& t = rows.back();
+  std::snprintf(line, sizeof line, "read: port %d of %d photos (%.1f%%), plain zxing %d (%.1f%%), zbar %d (%.1f%%)\n",
+                t.port, t.photos, pct(t.port, t.photos), t.zxing, pct(t.zxing, t.photos), t.zbar, pct(t.zbar, t.photos));
+  out << line;
+  std::snprintf(line, sizeof line, "time: port %.0f ms, plain zxing %.0f ms (%.2fx)\n", t.portMs, t.zxingMs,
+                t.zxingMs > 0 ? t.portMs / t.zxingMs : 0.0);
+  out << line;
+  out << "false texts: " << t.disagreements << " (port texts that neither zxing nor zbar read of the same photo, "
+      << t.unchecked << " more read by the port alone)\n";
+  if (t.unloaded) out << "unreadable files: " << t.unloaded << '\n';
+}
+
+std::string OneLine(const std::string& text) {
+  std::string s;
+  for (unsigned char c : text) {
+    if (c == '\\')
+      s += "\\\\";
+    else if (c == '\n')
+      s += "\\n";
+    else if (c == '\t')
+      s += "\\t";
+    else if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      s += hex;
+    } else
+      s += static_cast<char>(c);
+  }
+  return s;
+}
+
+void PrintOutcome(std::ostream& out, const PhotoOutcome& o) {
+  static const char* const kChecks[] = {"-", "agrees", "unchecked", "DISAGREES"};
+  auto list = [](const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& t : v) s += (s.empty() ? "" : " | ") + OneLine(t);
+    return s;
+  };
+  char ms[64];
+  std::snprintf(ms, sizeof ms, "%.1f\t%.1f", o.portMs, o.zxingMs);
+  out << o.photo.file << '\t' << o.photo.kind << '\t' << (o.loaded ? "" : "UNREADABLE")
+      << (o.port ? OneLine(*o.port) : "") << '\t' << list(o.zxing) << '\t' << list(o.zbar) << '\t'
+      << kChecks[static_cast<int>(o.check)] << '\t' << ms << '\n';
+}
+
+}  // namespace kelvorn::codes
