@@ -140,7 +140,7 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
       std::string target = Join(w, 1);
       engine::ui::Button* button = engine::ui::FindButton(rt, target);
       if (!button) button = engine::ui::FindButtonByLabel(rt, target);
-      if (!button) throw ScriptError{"no visible button named or labelled '" + target + "'"};
+      if (!button) throw ScriptError{"no visible, uncovered button named or labelled '" + target + "'"};
       auto* rect = button->GetComponent<engine::ui::RectTransform>();
       engine::Vec2 at = rect ? rect->WorldCenter() : engine::Vec2{};
       TapAt(at.x, at.y);
@@ -233,6 +233,12 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
       bool found = false;
       for (auto& t : engine::ui::VisibleTexts(rt)) found = found || t.text.find(text) != std::string::npos;
       if (!found) throw ExpectFailed{"no visible text containing '" + text + "'"};
+    } else if (cmd == "expect-no-text") {
+      need(1, "expect-no-text <text>");
+      std::string text = Join(w, 1);
+      for (auto& t : engine::ui::VisibleTexts(rt))
+        if (t.text.find(text) != std::string::npos)
+          throw ExpectFailed{"visible text containing '" + text + "' on " + t.object + ": " + t.text};
     } else if (cmd == "expect-log") {
       need(1, "expect-log <text>");
       std::string text = Join(w, 1);

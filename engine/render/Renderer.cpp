@@ -252,7 +252,7 @@ void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCac
 void DrawUi(Runtime& rt, Texture& target, TextureCache& cache) {
   Painter painter(target);
   for (ui::Graphic* g : ui::GraphicsInDrawOrder(rt)) {
-    if (g->color.a <= 0) continue;
+    if (!g->Draws()) continue;  // the rule the UI finds use too
     if (auto* image = dynamic_cast<ui::Image*>(g)) {
       const Rect r = image->DrawRect();
       if (image->sprite)
@@ -266,12 +266,8 @@ void DrawUi(Runtime& rt, Texture& target, TextureCache& cache) {
       else
         painter.FillRect(r, raw->color);
     } else if (auto* text = dynamic_cast<ui::Text*>(g)) {
-      if (text->text.empty()) continue;
-      // Font sizes are canvas units; the object's world scale is pixels per unit.
-      const float scale = std::fabs(text->object().lossyScale().y);
       TextStyle style;
-      style.size = static_cast<float>(text->fontSize) * scale;
-      if (style.size < 0.5f) continue;  // scaled away (a bar hidden for a photo)
+      style.size = text->DrawnFontSize();
       style.color = text->color;
       style.alignment = static_cast<TextAnchor>(static_cast<int>(text->alignment));
       style.wrap = text->wrap;

@@ -55,8 +55,10 @@ std::vector<Graphic*> EventSystem::RaycastAll(Vec2 screenPoint) const {
   return ui::RaycastAll(_runtime, screenPoint);
 }
 
-Selectable* EventSystem::SelectableAt(Vec2 screenPoint) const {
-  auto hits = RaycastAll(screenPoint);
+Selectable* EventSystem::SelectableAt(Vec2 screenPoint) const { return ui::SelectableAt(_runtime, screenPoint); }
+
+Selectable* SelectableAt(Runtime& runtime, Vec2 screenPoint) {
+  auto hits = RaycastAll(runtime, screenPoint);
   if (hits.empty()) return nullptr;
   for (const SceneObject* o = &hits.front()->object(); o; o = o->parent())
     for (Selectable* s : o->GetComponents<Selectable>())

@@ -75,5 +75,8 @@ class EventSystem {
 std::vector<Graphic*> GraphicsInDrawOrder(Runtime& runtime);
 // Graphics under a screen point, top-most first (see EventSystem).
 std::vector<Graphic*> RaycastAll(Runtime& runtime, Vec2 screenPoint);
+// What a finger there presses: the nearest active selectable on or above the
+// top-most ray cast target; nullptr when that target belongs to none.
+Selectable* SelectableAt(Runtime& runtime, Vec2 screenPoint);
 
 }  // namespace engine::ui

@@ -19,6 +19,13 @@ class Graphic : public Component {
 
   RectTransform* rectTransform() const;  // on the same object; nullptr when missing
   Canvas* canvas() const;                // the nearest canvas on this object or above
+
+  // Whether drawing it puts anything on the screen: not fully transparent
+  // and of some area after every scale above it (a button scaled to 0
+  // before its reveal draws nothing). Being drawn at all — active, enabled,
+  // under an active canvas — is GraphicsInDrawOrder's part. The renderer
+  // and the finds both ask this, so a script sees what a player sees.
+  virtual bool Draws() const;
 };
 
 }  // namespace engine::ui

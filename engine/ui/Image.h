@@ -16,6 +16,7 @@ class Image : public Graphic {
   // Where the picture goes on screen: the world rectangle, narrowed to the
   // sprite's ratio when preserveAspect is set.
   Rect DrawRect() const;
+  bool Draws() const override;  // DrawRect has an area
 };
 
 }  // namespace engine::ui

@@ -136,6 +136,14 @@ Vec2 RectTransform::WorldCenter() const {
 RectTransform* Graphic::rectTransform() const { return RectTransform::Of(object()); }
 Canvas* Graphic::canvas() const { return CanvasOf(object()); }
 
+
+bool Graphic::Draws() const {
+  auto* r = rectTransform();
+  if (color.a <= 0 || !r) return false;
+  Rect w = r->WorldRect();
+  return w.width > 0 && w.height > 0;
+}
+
 /* ---- Canvas ---- */
 
 Canvas* CanvasOf(const SceneObject& o) { return o.GetComponentInParent<Canvas>(); }

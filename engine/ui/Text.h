@@ -21,6 +21,9 @@ class Text : public Graphic {
   bool wrap = true;                            // break lines at the rectangle's width
   bool bold = false;
   float lineSpacing = 1;                       // times the font's line height
+
+  float DrawnFontSize() const;  // screen pixels: fontSize times the world scale
+  bool Draws() const override;  // also some text, at a size the renderer draws
 };
 
 }  // namespace engine::ui

@@ -7,9 +7,10 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/SwipeDetector.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 
-// Index: Image, Button, Toggle, InputField, SwipeDetector.
+// Index: Image, Text, Button, Toggle, InputField, SwipeDetector.
 
 namespace engine::ui {
 namespace {
@@ -36,6 +37,18 @@ Rect Image::DrawRect() const {
   }
   return out;
 }
+
+bool Image::Draws() const {
+  Rect r = DrawRect();
+  return color.a > 0 && r.width > 0 && r.height > 0;
+}
+
+/* ---- Text ---- */
+
+float Text::DrawnFontSize() const { return static_cast<float>(fontSize) * std::fabs(object().lossyScale().y); }
+
+// Below half a pixel the glyphs round to nothing.
+bool Text::Draws() const { return !text.empty() && DrawnFontSize() >= 0.5f && Graphic::Draws(); }
 
 /* ---- Button ---- */
 

@@ -180,4 +180,23 @@ TEST(SimCommands, ObjectsThatCannotBeTouchedAreScriptErrors) {
   }
 }
 
+// The language choice shows "English" and "Polski" and nothing with "Take".
+TEST(SimCommands, ExpectNoTextPassesOnlyWhenNoVisibleTextContainsIt) {
+  struct Case {
+    const char* script;
+    int exit;
+    const char* output;
+  } cases[] = {
+      {"wait 3.2\nexpect-no-text Take\n", 0, "all lines passed"},
+      {"wait 3.2\nexpect-no-text Engl\n", 1, "FAILED: visible text containing 'Engl'"},
+      {"wait 3.2\nexpect-no-text\n", 2, "usage: expect-no-text <text>"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    Sim s;
+    EXPECT_EQ(s.Play(c.script), c.exit);
+    EXPECT_NE(s.out.str().find(c.output), std::string::npos) << s.out.str();
+  }
+}
+
 }  // namespace
