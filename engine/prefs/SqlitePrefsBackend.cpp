@@ -158,7 +158,14 @@ FileKind Classify(const std::filesystem::path& file, sqlite3* db) {
   const auto applicationId = QueryInt(file, db, "PRAGMA application_id;", kNotOurs);
   const auto objects = QueryInt(file, db, "SELECT count(*) FROM sqlite_schema;", kNotOurs);
   // Reading the schema is what finds a damaged file; an unreadable one is not "not ours".
-  if (applicationId == 0 && objects == 0) return FileKind::Empty;
+  if (applicationId == 0 && objects == 0) {
+    // Only a file with no bytes yet is ours to set up. The game never leaves
+    // bytes without its table, so bytes without one are somebody else's (or
+    // a wreck SQLite reads as empty) and are not written over.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    return !error && size == 0 ? FileKind::Empty : FileKind::Foreign;
+  }
   if (applicationId != kApplicationId) return FileKind::Foreign;
   return FileKind::Ours;
 }

@@ -131,6 +131,12 @@ TEST(PrefsFolder, DamagedFilesAndUnusableFoldersStartTheGameAndKeepTheFile) {
          return s;
        },
        Outcome::Saved, "another kind of SQLite database", true},
+      {"another program's SQLite file with no tables yet",
+       [](const fs::path& s) {
+         RunSql(s / "prefs.sqlite", "PRAGMA user_version = 7;");  // a header page, nothing else
+         return s;
+       },
+       Outcome::Saved, "another kind of SQLite database", true},
       {"our schema without our application id",
        [](const fs::path& s) {
          RunSql(s / "prefs.sqlite",
