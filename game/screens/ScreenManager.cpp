@@ -17,7 +17,8 @@ void ScreenManager::OnAwake() {
       [this](engine::SceneInfo s, engine::LoadSceneMode m) { OnSceneLoaded(s, m); });
   _activeSceneChangedToken = runtime().activeSceneChanged.AddListener(
       [this](engine::SceneInfo o, engine::SceneInfo n) { OnActiveSceneChanged(o, n); });
-  ShowScreen(typeid(*startScreen), std::shared_ptr<SharedData>(), startScreenKeepOnStack, false);
+  const ScreenScript& first = *startScreen;  // typeid of the object, not of a call
+  ShowScreen(typeid(first), std::shared_ptr<SharedData>(), startScreenKeepOnStack, false);
 }
 
 void ScreenManager::OnDestroy() {
