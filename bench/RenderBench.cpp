@@ -127,6 +127,23 @@ void BM_BlitFullScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_BlitFullScreen)->Args({1080, 1})->Args({540, 1})->Args({540, 0})->Unit(benchmark::kMillisecond);
 
+void BM_BlitMovingCard(benchmark::State& state) {
+  // An animal picture with soft edges, scaled up by a quarter and moving by
+  // a fraction of a pixel every frame, over an opaque screen.
+  auto src = Picture(512, 512, true);
+  Texture screen(1080, 1920);
+  Painter p(screen);
+  p.Clear(Color::Bytes(20, 60, 120));
+  float y = 820;
+  for (auto _ : state) {
+    p.DrawTexture({225.7f, y, 628.5f, 628.5f}, *src);
+    y += 0.37f;
+    if (y > 840) y = 820;
+    benchmark::DoNotOptimize(screen.data());
+  }
+}
+BENCHMARK(BM_BlitMovingCard)->Unit(benchmark::kMillisecond);
+
 void BM_TextBlock(benchmark::State& state) {
   Texture screen(1080, 400);
   TextStyle s;

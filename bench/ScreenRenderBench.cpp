@@ -48,6 +48,28 @@ void BM_Encounter2dFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Encounter2dFrame)->Unit(benchmark::kMillisecond);
 
+// The same screen as the player sees it: the game steps between frames, so
+// the animal, its nets and the bubbles move and the renderer's caches of
+// still pictures help only with what stands still. The step is not timed.
+void BM_Encounter2dAnimatedFrame(benchmark::State& state) {
+  kelvorn::content::GameSession game(At1080p());
+  auto& rt = game.runtime();
+  auto bag = std::make_shared<kelvorn::SharedData>();
+  bag->Put(kelvorn::SharedDataKeys::ScannedAnimal, kelvorn::Animal::Dolphin);
+  kelvorn::ScreenManager::Instance()->ShowScreen<kelvorn::SeeIn2dScreen>("chryste_panie", bag, false, false);
+  rt.RunFor(0.5);
+  engine::Renderer& renderer = engine::Renderer::Of(rt);
+  renderer.Render();
+  for (auto _ : state) {
+    state.PauseTiming();
+    rt.Step(1.0 / 60);
+    state.ResumeTiming();
+    renderer.Render();
+    benchmark::DoNotOptimize(renderer.framesRendered());
+  }
+}
+BENCHMARK(BM_Encounter2dAnimatedFrame)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

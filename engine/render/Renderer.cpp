@@ -22,10 +22,12 @@
 
 // Index: SERVICE, WORLD (faces, rasterizing), UI, FRAMES.
 //
-// World faces are parallelograms in camera space. Each pixel's ray from the
-// camera is intersected with the face's plane; the hit gives the depth and
-// the face coordinates (u, v) exactly, so textures are perspective-correct
-// and faces crossing the near plane need no clipping.
+// World faces are parallelograms in camera space. A pixel's ray from the
+// camera intersected with the face's plane gives the depth and the face
+// coordinates (u, v) exactly. The plain rasterizer does that for every pixel
+// of a face's bounding box; the fast paths draw the same picture with less:
+// faces square to the view go through the painter's blit, the others by
+// spans within their outline, solved exactly every few pixels.
 
 namespace engine {
 
@@ -150,11 +152,9 @@ std::vector<Face> CollectFaces(const Runtime& rt, const Camera& cam) {
   return faces;
 }
 
-// Bilinear and clamped over premultiplied texels; s and t in texels from the
-// first texel's centre, in 8-bit fixed point.
-std::uint32_t SampleTexture(const std::uint32_t* texels, int w, int h, float s, float t) {
-  const int si = static_cast<int>(s * 256.0f + 65536.0f) - 65536;  // floor for s > -256
-  const int ti = static_cast<int>(t * 256.0f + 65536.0f) - 65536;
+// Bilinear and clamped over premultiplied texels; si and ti in texels from
+// the first texel's centre, in 8-bit fixed point.
+inline std::uint32_t SampleFixed(const std::uint32_t* texels, int w, int h, int si, int ti) {
   const auto fx = static_cast<std::uint32_t>(si & 255), fy = static_cast<std::uint32_t>(ti & 255);
   const int x0 = std::clamp(si >> 8, 0, w - 1), x1 = std::clamp((si >> 8) + 1, 0, w - 1);
   const int y0 = std::clamp(ti >> 8, 0, h - 1), y1 = std::clamp((ti >> 8) + 1, 0, h - 1);
@@ -163,18 +163,76 @@ std::uint32_t SampleTexture(const std::uint32_t* texels, int w, int h, float s, 
   return Lerp(Lerp(r0[x0], r0[x1], fx), Lerp(r1[x0], r1[x1], fx), fy);
 }
 
-void DrawFace(Texture& target, const View& view, const Face& f, TextureCache& cache) {
-  if (!f.doubleSided && Dot(f.normal, f.a) >= 0) return;  // seen from behind (camera at the origin)
+// The same with s and t as floats.
+std::uint32_t SampleTexture(const std::uint32_t* texels, int w, int h, float s, float t) {
+  const int si = static_cast<int>(s * 256.0f + 65536.0f) - 65536;  // floor for s > -256
+  const int ti = static_cast<int>(t * 256.0f + 65536.0f) - 65536;
+  return SampleFixed(texels, w, h, si, ti);
+}
+
+// False when the face cannot show: seen from behind, or wholly in front of
+// the near plane or beyond the far one.
+bool Visible(const View& view, const Face& f) {
+  if (!f.doubleSided && Dot(f.normal, f.a) >= 0) return false;  // seen from behind (camera at the origin)
   const Vec3 corners[4] = {f.a, f.a + f.e1, f.a + f.e2, f.a + f.e1 + f.e2};
   int inFront = 0, beyond = 0;
   for (const Vec3& c : corners) {
     inFront += c.z > view.nearZ;
     beyond += c.z > view.farZ;
   }
-  if (inFront == 0 || beyond == 4) return;
+  return inFront > 0 && beyond < 4;
+}
 
+// The face's plane solved for a view ray d = (dx, dy, 1): the hit is t·d
+// with t = na / (n·d); H − a = u·e1 + v·e2 gives u = (H − a)·(e2 × n) / |n|²,
+// v = (H − a)·(n × e1) / |n|².
+struct Plane {
+  Vec3 n, ku, kv;
+  float na, au, av;
+};
+
+bool Solve(const Face& f, Plane& p) {
+  p.n = Cross(f.e1, f.e2);
+  const float nn = Dot(p.n, p.n);
+  p.na = Dot(p.n, f.a);
+  if (nn < 1e-20f || std::fabs(p.na) < 1e-9f) return false;  // degenerate, or edge-on through the camera
+  p.ku = Cross(f.e2, p.n) / nn;
+  p.kv = Cross(p.n, f.e1) / nn;
+  p.au = Dot(f.a, p.ku);
+  p.av = Dot(f.a, p.kv);
+  return true;
+}
+
+// What a face is drawn with: its texture (premultiplied) or flat colour, and the tint.
+struct Paint {
+  Tint tint;
+  bool tinted;
+  std::uint32_t flat;
+  const std::uint32_t* texels = nullptr;
+  int iw = 0, ih = 0;
+};
+
+Paint PaintOf(const Face& f, TextureCache& cache) {
+  Paint p;
+  p.tint = MakeTint(f.color);
+  p.tinted = !p.tint.plain();
+  p.flat = Premultiply(ToByte(f.color.r), ToByte(f.color.g), ToByte(f.color.b), ToByte(f.color.a));
+  if (f.texture && f.texture->width() > 0 && f.texture->height() > 0) {
+    p.texels = cache.Premultiplied(f.texture).data();
+    p.iw = f.texture->width();
+    p.ih = f.texture->height();
+  }
+  return p;
+}
+
+// The plain rasterizer: every pixel of the face's bounding box solved
+// exactly. Slow; kept as the measure the fast paths are held to.
+void DrawFaceExact(Texture& target, const View& view, const Face& f, TextureCache& cache) {
+  const Vec3 corners[4] = {f.a, f.a + f.e1, f.a + f.e2, f.a + f.e1 + f.e2};
+  bool allInFront = true;
+  for (const Vec3& c : corners) allInFront = allInFront && c.z > view.nearZ;
   int x0 = 0, y0 = 0, x1 = view.width, y1 = view.height;
-  if (inFront == 4) {  // all projectable: the bounding box of the corners
+  if (allInFront) {  // all projectable: the bounding box of the corners
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
     for (const Vec3& c : corners) {
       const float sx = (c.x / (c.z * view.tanX) + 1) * 0.5f * view.width;
@@ -190,46 +248,34 @@ void DrawFace(Texture& target, const View& view, const Face& f, TextureCache& ca
     y1 = std::min(view.height, static_cast<int>(std::ceil(maxY)) + 1);
   }
   if (x1 <= x0 || y1 <= y0) return;
-
-  const Vec3 n = Cross(f.e1, f.e2);
-  const float nn = Dot(n, n);
-  const float na = Dot(n, f.a);
-  if (nn < 1e-20f || std::fabs(na) < 1e-9f) return;  // degenerate, or edge-on through the camera
-  // Hit point H = t·d with t = na / (n·d); H − a = u·e1 + v·e2 solved with
-  // u = (H − a)·(e2 × n) / |n|², v = (H − a)·(n × e1) / |n|².
-  const Vec3 ku = Cross(f.e2, n) / nn, kv = Cross(n, f.e1) / nn;
-  const float au = Dot(f.a, ku), av = Dot(f.a, kv);
-
-  const Tint tint = MakeTint(f.color);
-  const bool tinted = !tint.plain();
-  const std::uint32_t flat = Premultiply(ToByte(f.color.r), ToByte(f.color.g), ToByte(f.color.b), ToByte(f.color.a));
-  const Texture* tex = f.texture && f.texture->width() > 0 && f.texture->height() > 0 ? f.texture.get() : nullptr;
-  const std::uint32_t* texels = tex ? cache.Premultiplied(f.texture).data() : nullptr;
-  const int iw = tex ? tex->width() : 0, ih = tex ? tex->height() : 0;
-  const float tw = static_cast<float>(iw), th = static_cast<float>(ih);
+  Plane pl;
+  if (!Solve(f, pl)) return;
+  const Paint paint = PaintOf(f, cache);
+  const float tw = static_cast<float>(paint.iw), th = static_cast<float>(paint.ih);
   const int ch = target.channels();
   const float stepX = 2 * view.tanX / view.width;
 
   // n·d, (ku·d) and (kv·d) are linear along a row: step them.
-  const float dNx = n.x * stepX, dUx = ku.x * stepX, dVx = kv.x * stepX;
+  const float dNx = pl.n.x * stepX, dUx = pl.ku.x * stepX, dVx = pl.kv.x * stepX;
   for (int py = y0; py < y1; ++py) {
     const float dy = ((py + 0.5f) * 2 / view.height - 1) * view.tanY;
     std::uint8_t* row = target.data() + static_cast<std::size_t>(py) * view.width * ch;
     const float dx0 = ((x0 + 0.5f) * 2 / view.width - 1) * view.tanX;
-    float denom = n.x * dx0 + n.y * dy + n.z;
-    float du = ku.x * dx0 + ku.y * dy + ku.z;
-    float dv = kv.x * dx0 + kv.y * dy + kv.z;
+    float denom = pl.n.x * dx0 + pl.n.y * dy + pl.n.z;
+    float du = pl.ku.x * dx0 + pl.ku.y * dy + pl.ku.z;
+    float dv = pl.kv.x * dx0 + pl.kv.y * dy + pl.kv.z;
     for (int px = x0; px < x1; ++px, denom += dNx, du += dUx, dv += dVx) {
       if (std::fabs(denom) < 1e-12f) continue;
-      const float t = na / denom;  // depth along the view axis
+      const float t = pl.na / denom;  // depth along the view axis
       if (t < view.nearZ || t > view.farZ) continue;
-      const float u = t * du - au;
-      const float v = t * dv - av;
+      const float u = t * du - pl.au;
+      const float v = t * dv - pl.av;
       if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
-      std::uint32_t p = flat;
-      if (tex) {
-        p = SampleTexture(texels, iw, ih, (f.uv.x + u * f.uv.width) * tw - 0.5f, (f.uv.y + v * f.uv.height) * th - 0.5f);
-        if (tinted) p = Apply(p, tint);
+      std::uint32_t p = paint.flat;
+      if (paint.texels) {
+        p = SampleTexture(paint.texels, paint.iw, paint.ih, (f.uv.x + u * f.uv.width) * tw - 0.5f,
+                          (f.uv.y + v * f.uv.height) * th - 0.5f);
+        if (paint.tinted) p = Apply(p, paint.tint);
       }
       std::uint8_t* d = row + static_cast<std::size_t>(px) * ch;
       ch == 4 ? Blend<4>(d, p) : Blend<3>(d, p);
@@ -237,14 +283,183 @@ void DrawFace(Texture& target, const View& view, const Face& f, TextureCache& ca
   }
 }
 
-void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCache& cache) {
+Vec2 Project(const View& view, Vec3 c) {
+  return {(c.x / (c.z * view.tanX) + 1) * 0.5f * view.width, (c.y / (c.z * view.tanY) + 1) * 0.5f * view.height};
+}
+
+// A face parallel to the screen with its edges along the screen's axes (a
+// card turned to the camera, a particle, the 2D backdrop) maps its texture
+// affinely onto an upright rectangle, which is what the painter's blit
+// draws; a still one is then a one-to-one copy from the cache.
+bool DrawFaceAsBlit(Painter& painter, const View& view, const Face& f, TextureCache& cache) {
+  const Vec3 corners[4] = {f.a, f.a + f.e1, f.a + f.e2, f.a + f.e1 + f.e2};
+  for (const Vec3& c : corners)
+    if (c.z <= 0 || c.z < view.nearZ || c.z > view.farZ) return false;
+  const Vec2 p0 = Project(view, corners[0]), p1 = Project(view, corners[1]), p2 = Project(view, corners[2]),
+             p3 = Project(view, corners[3]);
+  // Within a small fraction of a pixel: an upright rectangle, and its centre
+  // where an affine map puts it (no depth change across the face).
+  constexpr float kEps = 1.0f / 64;
+  const Vec2 centre = Project(view, f.a + f.e1 * 0.5f + f.e2 * 0.5f);
+  if (std::fabs(p1.y - p0.y) > kEps || std::fabs(p3.y - p2.y) > kEps || std::fabs(p2.x - p0.x) > kEps ||
+      std::fabs(p3.x - p1.x) > kEps || std::fabs(centre.x - (p0.x + p1.x) * 0.5f) > kEps ||
+      std::fabs(centre.y - (p0.y + p2.y) * 0.5f) > kEps)
+    return false;
+  Rect dst{std::min(p0.x, p1.x), std::min(p0.y, p2.y), std::fabs(p1.x - p0.x), std::fabs(p2.y - p0.y)};
+  if (dst.width < kEps || dst.height < kEps) return true;  // edge-on: nothing to see
+  const bool textured = f.texture && f.texture->width() > 0 && f.texture->height() > 0;
+  if (!textured) {
+    painter.FillRect(dst, f.color);
+    return true;
+  }
+  Rect uv = f.uv;
+  if (p1.x < p0.x) uv = {uv.x + uv.width, uv.y, -uv.width, uv.height};  // u runs right to left
+  if (p2.y < p0.y) uv = {uv.x, uv.y + uv.height, uv.width, -uv.height};
+  cache.DrawScaled(painter, dst, f.texture, f.color, uv);
+  return true;
+}
+
+// Any other face: per row, the span of pixels inside the face's outline
+// (clipped to the depth range), its ends settled by the exact test so the
+// edges land where the plain rasterizer puts them; inside, the texture
+// coordinates are solved exactly every few pixels and stepped linearly
+// between, in fixed point.
+void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane& pl, TextureCache& cache) {
+  // Sutherland–Hodgman against z ≥ near and z ≤ far.
+  Vec3 poly[8] = {f.a, f.a + f.e1, f.a + f.e1 + f.e2, f.a + f.e2};
+  int count = 4;
+  auto clip = [&](float limit, float side) {  // keeps side·(z − limit) ≥ 0
+    Vec3 out[8];
+    int m = 0;
+    for (int i = 0; i < count; ++i) {
+      const Vec3 a = poly[i], b = poly[(i + 1) % count];
+      const float da = side * (a.z - limit), db = side * (b.z - limit);
+      if (da >= 0) out[m++] = a;
+      if ((da >= 0) != (db >= 0)) out[m++] = a + (b - a) * (da / (da - db));
+    }
+    count = m;
+    std::copy(out, out + m, poly);
+  };
+  clip(view.nearZ, 1);
+  clip(view.farZ, -1);
+  if (count < 3) return;
+  Vec2 pts[8];
+  float minY = 1e30f, maxY = -1e30f;
+  for (int i = 0; i < count; ++i) {
+    pts[i] = Project(view, poly[i]);
+    minY = std::min(minY, pts[i].y);
+    maxY = std::max(maxY, pts[i].y);
+  }
+  const int y0 = std::max(0, static_cast<int>(std::floor(std::max(minY, -1e6f))) - 1);
+  const int y1 = std::min(view.height, static_cast<int>(std::ceil(std::min(maxY, 1e6f))) + 1);
+  if (y1 <= y0) return;
+
+  const Paint paint = PaintOf(f, cache);
+  const float tw = static_cast<float>(paint.iw), th = static_cast<float>(paint.ih);
+  const int ch = target.channels();
+  const float sx = 2 * view.tanX / view.width;
+  // Texel coordinates (from the first texel's centre) at pixel px of the row
+  // whose ray has dy; false where the ray misses the depth range, and with
+  // inside set, also outside the face.
+  auto solve = [&](int px, float dy, float& s, float& t, bool inside) {
+    const float dx = ((px + 0.5f) * sx) - view.tanX;
+    const float denom = pl.n.x * dx + pl.n.y * dy + pl.n.z;
+    if (std::fabs(denom) < 1e-12f) return false;
+    const float depth = pl.na / denom;
+    if (depth < view.nearZ || depth > view.farZ) return false;
+    const float u = depth * (pl.ku.x * dx + pl.ku.y * dy + pl.ku.z) - pl.au;
+    const float v = depth * (pl.kv.x * dx + pl.kv.y * dy + pl.kv.z) - pl.av;
+    if (inside && (u < 0 || u >= 1 || v < 0 || v >= 1)) return false;
+    s = (f.uv.x + u * f.uv.width) * tw - 0.5f;
+    t = (f.uv.y + v * f.uv.height) * th - 0.5f;
+    return true;
+  };
+  // Fixed point with 16 fraction bits holds coordinates of ±32767 texels.
+  auto fits = [&](float s, float t) { return std::fabs(s) < 30000.0f && std::fabs(t) < 30000.0f; };
+  constexpr int kStep = 8;  // pixels between exact solutions
+
+  for (int py = y0; py < y1; ++py) {
+    const float yc = py + 0.5f;
+    float xl = 1e30f, xr = -1e30f;
+    for (int i = 0; i < count; ++i) {
+      const Vec2 a = pts[i], b = pts[(i + 1) % count];
+      if ((yc < a.y && yc < b.y) || (yc > a.y && yc > b.y)) continue;
+      const float x = a.y == b.y ? a.x : a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y);
+      const float lo = a.y == b.y ? std::min(a.x, b.x) : x, hi = a.y == b.y ? std::max(a.x, b.x) : x;
+      xl = std::min(xl, lo);
+      xr = std::max(xr, hi);
+    }
+    if (xl > xr) continue;
+    // Pixel centres within [xl, xr], one more each side for the exact test to settle.
+    int left = std::max(0, static_cast<int>(std::ceil(std::max(xl, -1e6f) - 0.5f)) - 1);
+    int right = std::min(view.width - 1, static_cast<int>(std::floor(std::min(xr, 1e6f) - 0.5f)) + 1);
+    const float dy = yc * (2 * view.tanY / view.height) - view.tanY;
+    float sL = 0, tL = 0, sR = 0, tR = 0;
+    while (left <= right && !solve(left, dy, sL, tL, true)) ++left;
+    while (right > left && !solve(right, dy, sR, tR, true)) --right;
+    if (left > right) continue;
+    if (right == left) {
+      sR = sL;
+      tR = tL;
+    }
+    std::uint8_t* d = target.data() + (static_cast<std::size_t>(py) * view.width + left) * ch;
+    if (!paint.texels) {
+      for (int px = left; px <= right; ++px, d += ch) ch == 4 ? Blend<4>(d, paint.flat) : Blend<3>(d, paint.flat);
+      continue;
+    }
+    float s0 = sL, t0 = tL;
+    for (int px = left; px <= right;) {
+      // The segment's far end: solved exactly (the span's last pixel is known inside).
+      const int end = std::min(px + kStep, right);
+      float s1 = sR, t1 = tR;
+      if (end != right && !solve(end, dy, s1, t1, false)) {  // rounding at a sliver: the last pixel's
+        s1 = sR;
+        t1 = tR;
+      }
+      const int n = end - px;
+      if (!fits(s0, t0) || !fits(s1, t1)) {  // far outside the texture: sample each pixel alone
+        for (int k = 0; k <= n - (end != right); ++k, d += ch) {
+          const float a = n ? static_cast<float>(k) / n : 0;
+          std::uint32_t p = SampleTexture(paint.texels, paint.iw, paint.ih, s0 + (s1 - s0) * a, t0 + (t1 - t0) * a);
+          if (paint.tinted) p = Apply(p, paint.tint);
+          ch == 4 ? Blend<4>(d, p) : Blend<3>(d, p);
+        }
+      } else {
+        auto S = static_cast<std::int32_t>(std::lround(s0 * 65536.0f));
+        auto T = static_cast<std::int32_t>(std::lround(t0 * 65536.0f));
+        const std::int32_t dS = n ? static_cast<std::int32_t>(std::lround((s1 - s0) * 65536.0f / n)) : 0;
+        const std::int32_t dT = n ? static_cast<std::int32_t>(std::lround((t1 - t0) * 65536.0f / n)) : 0;
+        const int last = end == right ? n : n - 1;  // the far end belongs to the next segment
+        for (int k = 0; k <= last; ++k, S += dS, T += dT, d += ch) {
+          std::uint32_t p = SampleFixed(paint.texels, paint.iw, paint.ih, S >> 8, T >> 8);
+          if (paint.tinted) p = Apply(p, paint.tint);
+          ch == 4 ? Blend<4>(d, p) : Blend<3>(d, p);
+        }
+      }
+      if (end == right) break;
+      px = end;
+      s0 = s1;
+      t0 = t1;
+    }
+  }
+}
+
+void DrawFace(Painter& painter, const View& view, const Face& f, TextureCache& cache, bool exact) {
+  if (!Visible(view, f)) return;
+  if (exact) return DrawFaceExact(painter.target(), view, f, cache);
+  if (DrawFaceAsBlit(painter, view, f, cache)) return;
+  Plane pl;
+  if (Solve(f, pl)) DrawFaceSpans(painter.target(), view, f, pl, cache);
+}
+
+void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCache& cache, bool exact) {
   Painter painter(target);
   painter.Clear(cam.clearColor);
   if (cam.backgroundTexture)
     cache.DrawScaled(painter, {0, 0, static_cast<float>(target.width()), static_cast<float>(target.height())},
                      cam.backgroundTexture, Color::White(), cam.backgroundUvRect);
   const View view = ViewOf(cam, target);
-  for (const Face& f : CollectFaces(rt, cam)) DrawFace(target, view, f, cache);
+  for (const Face& f : CollectFaces(rt, cam)) DrawFace(painter, view, f, cache, exact);
 }
 
 /* UI */
@@ -286,6 +501,7 @@ Renderer& Renderer::Of(Runtime& runtime) { return detail::ServiceOf<Renderer>(ru
 Renderer& Renderer::Current() { return Of(Runtime::Current()); }
 
 void Renderer::SetEnabled(bool enabled) { _enabled = enabled; }
+void Renderer::SetExactFaces(bool exact) { _exactFaces = exact; }
 
 void Renderer::RunStage() {
   if (!_enabled) return;
@@ -296,14 +512,16 @@ void Renderer::RunStage() {
 
 void Renderer::RenderCamera(Runtime& runtime, const Camera& camera, Texture& target) {
   if (target.width() == 0 || target.height() == 0) return;
-  DrawWorld(runtime, camera, target, Of(runtime)._cache);
+  Renderer& r = Of(runtime);
+  DrawWorld(runtime, camera, target, r._cache, r._exactFaces);
 }
 
 void Renderer::Render(Runtime& runtime, Texture& target) {
   if (target.width() == 0 || target.height() == 0) return;
-  TextureCache& cache = Of(runtime)._cache;
+  Renderer& r = Of(runtime);
+  TextureCache& cache = r._cache;
   if (Camera* cam = Camera::main(runtime)) {
-    DrawWorld(runtime, *cam, target, cache);
+    DrawWorld(runtime, *cam, target, cache, r._exactFaces);
   } else {
     Painter(target).Clear(Color::Black());
   }

@@ -42,6 +42,10 @@ class Renderer {
 
   void SetEnabled(bool enabled);  // draw in every frame's Render stage
   bool enabled() const { return _enabled; }
+  // World faces by the plain per-pixel rasterizer instead of the fast paths:
+  // the measure the fast paths are compared against. Off by default.
+  void SetExactFaces(bool exact);
+  bool exactFaces() const { return _exactFaces; }
 
   void Render();                                 // draw a frame into the screen image now
   const Texture& ReadScreen();                   // the last frame (drawn now when disabled or none yet)
@@ -62,6 +66,7 @@ class Renderer {
 
   Runtime& _runtime;
   bool _enabled = false;
+  bool _exactFaces = false;
   long long _frames = 0;
   TextureCache _cache;
   Texture _screen{0, 0};

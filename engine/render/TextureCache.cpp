@@ -9,6 +9,7 @@ namespace engine {
 namespace {
 constexpr long long kKeepFrames = 30;           // unused this long: dropped
 constexpr long long kMaxScaledPixels = 1 << 23;  // bigger copies are not worth the memory
+constexpr std::size_t kMaxMissed = 64;
 }  // namespace
 
 const std::vector<std::uint32_t>& TextureCache::Premultiplied(const TexturePtr& texture) {
@@ -46,6 +47,19 @@ void TextureCache::DrawScaled(Painter& painter, Rect dst, const TexturePtr& src,
            s.dh == dst.height && s.uv == uv && s.source.lock() == src;
   });
   if (it == _scaled.end()) {
+    // A copy pays only if the same rectangle comes again: the first time it
+    // is drawn directly and remembered, the second time it is copied.
+    auto seen = std::find_if(_missed.begin(), _missed.end(), [&](const Missed& m) {
+      return m.key == key && m.width == w && m.height == h && m.fx == fx && m.fy == fy && m.dw == dst.width &&
+             m.dh == dst.height && m.uv == uv && m.source.lock() == src;
+    });
+    if (seen == _missed.end()) {
+      if (_missed.size() >= kMaxMissed) _missed.erase(_missed.begin());
+      _missed.push_back({src, key, w, h, fx, fy, dst.width, dst.height, uv, _frame});
+      painter.DrawTexture(dst, *src, tint, uv);
+      return;
+    }
+    _missed.erase(seen);
     // An opaque source stays RGB8: its copy then blits without any alpha work.
     Scaled s{src, key, ~0ull, w, h, fx, fy, dst.width, dst.height, uv, Texture(w, h, src->format()), 0};
     it = _scaled.insert(_scaled.end(), std::move(s));
@@ -82,6 +96,7 @@ void TextureCache::EndFrame() {
   auto stale = [&](const auto& e) { return e.source.expired() || _frame - e.used > kKeepFrames; };
   std::erase_if(_premul, stale);
   std::erase_if(_scaled, stale);
+  std::erase_if(_missed, [&](const Missed& m) { return m.source.expired() || _frame - m.frame > 2; });
 }
 
 }  // namespace engine

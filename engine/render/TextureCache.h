@@ -2,8 +2,10 @@
 // Renderer-internal caches of derived pictures, so a frame does not redo
 // per-texel work for textures that did not change:
 //  - premultiplied packed copies, for sampling world quads;
-//  - copies scaled to the exact pixel size a UI image is drawn at, so a
-//    static sprite is blitted one to one frame after frame.
+//  - copies scaled to the exact pixel size a UI image or a world card is
+//    drawn at, so a still picture is blitted one to one frame after frame;
+//    one whose rectangle changes every frame (it moves or grows) is drawn
+//    directly instead, until it has stood still for two draws.
 // Entries follow their source's version (Texture::Apply) and die when the
 // source is freed or has not been used for a while. Main thread only.
 
@@ -47,8 +49,17 @@ class TextureCache {
     long long rebuilt = -10;  // frame of the last rebuild
     bool live = false;        // changes every frame: drawn directly, no copy kept
   };
+  struct Missed {  // a rectangle drawn directly, not (yet) worth a copy
+    std::weak_ptr<Texture> source;
+    const Texture* key;
+    int width, height;
+    float fx, fy, dw, dh;
+    Rect uv;
+    long long frame;
+  };
   std::vector<Premul> _premul;
   std::vector<Scaled> _scaled;
+  std::vector<Missed> _missed;
   long long _frame = 0;
 };
 
