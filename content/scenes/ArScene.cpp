@@ -68,7 +68,9 @@ SceneObject& Build2dWorld(engine::Runtime& rt) {
   plane.SetPosition({0, 1, 6});
   auto& quad = plane.AddComponent<engine::QuadRenderer>();
   quad.texture = Sprite("Background");
-  quad.size = {7.5f, 13.4f};
+  // Wider and taller than the fixed camera's view (7.1 x 12.7 here), so a
+  // camera that follows a flying gull a little way still sees no edge.
+  quad.size = {8.6f, 15.4f};
   // Bubbles rising in front of the backdrop.
   for (float x : {-1.3f, 1.4f}) {
     auto& bubbles = rt.CreateObject("Bubbles", &backdrop);

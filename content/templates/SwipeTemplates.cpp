@@ -216,8 +216,15 @@ engine::anim::ControllerPtr SeagullMotion() {
 // In the 2D scene the camera is the scene's fixed one: it follows the gull
 // while it walks and flies, and the gull's picture keeps facing it. An AR
 // camera is the phone's and is left alone.
+//
+// The follow is held within what the 2D backdrop can spare (its margin
+// round the fixed camera's view, less what the camera's turn towards a
+// lagging aim adds): a camera that went on after the gull would show the
+// backdrop's edge as a dark band. Beyond that the gull is seen to fly.
 class FlightCamera : public engine::Component {
  public:
+  static constexpr float kFollowUp = 0.4f, kFollowDown = 0.2f, kFollowSide = 0.15f;
+
   engine::Ref<Seagull> seagull;
   engine::Ref<SceneObject> body;
 
@@ -230,11 +237,13 @@ class FlightCamera : public engine::Component {
     _homeRotation = _camera->rotation();
     // Aimed level with the camera, so the animal stays where the screen's
     // layout put it until it moves.
-    auto& aim = runtime().CreateObject("CameraAim", body.get());
-    aim.SetPosition({body->position().x, _home.y, body->position().z});
+    auto& aim = runtime().CreateObject("CameraAim", &object());
+    _aimHome = {object().position().x, _home.y, object().position().z};
+    aim.SetPosition(_aimHome);
+    _aim = &aim;
     auto& follow = _camera->AddComponent<CameraFollow>();
     follow.target = &aim;
-    follow.offset = _home - aim.position();
+    follow.offset = _home - _aimHome;
     follow.smoothSpeed = 0.8f;  // slow enough that the gull is seen to move before the camera catches up
     _follow = &follow;
     auto& away = runtime().CreateObject("AwayFromCamera", &object());
@@ -242,6 +251,13 @@ class FlightCamera : public engine::Component {
     auto& look = body->AddComponent<LookAt>();
     look.target = &away;
     if (seagull) seagull->MainCamera = _camera;
+  }
+  // Before the camera's LateUpdate: it follows where the aim is put here.
+  void Update() override {
+    if (!_aim || !body) return;
+    const Vec3 moved = body->position() - object().position();
+    _aim->SetPosition(_aimHome + Vec3{std::clamp(moved.x, -kFollowSide, kFollowSide),
+                                      std::clamp(moved.y, -kFollowDown, kFollowUp), 0});
   }
   void LateUpdate() override {
     // A point behind the picture, straight away from the camera: facing it
@@ -257,9 +273,9 @@ class FlightCamera : public engine::Component {
   }
 
  private:
-  engine::Ref<SceneObject> _camera, _away;
+  engine::Ref<SceneObject> _camera, _away, _aim;
   engine::Ref<CameraFollow> _follow;
-  Vec3 _home{};
+  Vec3 _home{}, _aimHome{};
   engine::Quat _homeRotation{};
 };
 
