@@ -8,10 +8,12 @@
 #include <benchmark/benchmark.h>
 #include <zbar.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/qr/CustomQRCodeDecodeController.h"
+#include "game/qr/QrBlockDecode.h"
 #include "platform/camera/VirtualCameraFeed.h"
 #include "platform/qrdecode/QrDecoder.h"
 
@@ -68,13 +70,31 @@ bool ZbarFinds(const std::vector<std::uint8_t>& rgba, int side, const std::strin
   return found;
 }
 
-// Main thread, one sampled frame: the pixel read of the block and its conversion.
+// Main thread, one sampled frame: the block read as the picture's bytes and
+// made opaque, as both decoders sample.
 void BM_SampleFrame1280x720(benchmark::State& state) {
   VirtualCameraFeed feed;
   feed.Play();
   Feed(feed, "Kx7pQ2mZr9TbW4nL", {});
+  std::vector<kelvorn::Color32> block(static_cast<std::size_t>(kBlock) * kBlock);  // allocated once, as the decoder's
+  for (auto _ : state) {
+    if (feed.GetPixelBytes(kX, 0, kBlock, kBlock, kelvorn::AsBytes(block)) != block.size())
+      state.SkipWithError("short read");
+    kelvorn::MakeOpaque(block);
+    benchmark::DoNotOptimize(block.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kBlock * kBlock);
+}
+BENCHMARK(BM_SampleFrame1280x720)->Unit(benchmark::kMillisecond);
+
+// The same frame through float colours and their conversion, for the
+// callers that want colours and as the figure the byte path replaced.
+void BM_SampleFrame1280x720Floats(benchmark::State& state) {
+  VirtualCameraFeed feed;
+  feed.Play();
+  Feed(feed, "Kx7pQ2mZr9TbW4nL", {});
   std::vector<kelvorn::Color32> block(static_cast<std::size_t>(kBlock) * kBlock);
-  std::vector<engine::Color> px;  // kept between samples, as the decoder keeps its block
+  std::vector<engine::Color> px;  // kept between samples
   for (auto _ : state) {
     feed.GetPixelsInto(kX, 0, kBlock, kBlock, px);
     kelvorn::CustomQRCodeDecodeController::ToColor32(px, block.data());
@@ -82,7 +102,25 @@ void BM_SampleFrame1280x720(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kBlock * kBlock);
 }
-BENCHMARK(BM_SampleFrame1280x720)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleFrame1280x720Floats)->Unit(benchmark::kMillisecond);
+
+// The floor: a plain copy of the block's rows, nothing converted.
+void BM_SampleFrame1280x720Copy(benchmark::State& state) {
+  VirtualCameraFeed feed;
+  feed.Play();
+  Feed(feed, "Kx7pQ2mZr9TbW4nL", {});
+  const engine::Texture& picture = *feed.texture();
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(kBlock) * kBlock * 4);
+  for (auto _ : state) {
+    for (int y = 0; y < kBlock; ++y)
+      std::memcpy(&block[static_cast<std::size_t>(y) * kBlock * 4],
+                  picture.data() + (static_cast<std::size_t>(y) * picture.width() + kX) * 4,
+                  static_cast<std::size_t>(kBlock) * 4);
+    benchmark::DoNotOptimize(block.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kBlock * kBlock);
+}
+BENCHMARK(BM_SampleFrame1280x720Copy)->Unit(benchmark::kMillisecond);
 
 // Worker: the decode of the 720 x 720 block, with a code in view (arg 1) or none (arg 0).
 void BM_DecodeBlock(benchmark::State& state) {

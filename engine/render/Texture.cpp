@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -54,6 +55,31 @@ void Texture::GetPixels(int x, int y, int width, int height, std::vector<Color>&
     for (int xx = 0; xx < w; ++xx, p += ch)
       *dst++ = {kToFloat[p[0]], kToFloat[p[1]], kToFloat[p[2]], ch == 4 ? kToFloat[p[3]] : 1.0f};
   }
+}
+
+std::size_t Texture::GetPixelBytes(int x, int y, int width, int height, std::span<std::uint8_t> out) const {
+  int x0 = std::clamp(x, 0, _width), y0 = std::clamp(y, 0, _height);
+  int x1 = std::clamp(x + width, 0, _width), y1 = std::clamp(y + height, 0, _height);
+  const std::size_t w = static_cast<std::size_t>(std::max(0, x1 - x0));
+  const std::size_t count = w * static_cast<std::size_t>(std::max(0, y1 - y0));
+  if (count == 0 || out.size() < count * 4) return 0;
+  std::uint8_t* dst = out.data();
+  for (int yy = y0; yy < y1; ++yy) {
+    const std::size_t start = static_cast<std::size_t>(yy) * _width + x0;
+    if (_format == TextureFormat::RGBA8) {
+      std::memcpy(dst, &_pixels[start * 4], w * 4);
+      dst += w * 4;
+      continue;
+    }
+    const std::uint8_t* p = &_pixels[start * 3];
+    for (std::size_t i = 0; i < w; ++i, p += 3, dst += 4) {
+      dst[0] = p[0];
+      dst[1] = p[1];
+      dst[2] = p[2];
+      dst[3] = 255;
+    }
+  }
+  return count;
 }
 
 void Texture::SetPixels(const std::vector<Color>& colors) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/math/Math.h"
@@ -32,6 +33,11 @@ class Texture {
   std::vector<Color> GetPixels(int x, int y, int width, int height) const;
   // The same into out, reusing its storage (the camera samples every few frames).
   void GetPixels(int x, int y, int width, int height, std::vector<Color>& out) const;
+  // The same rectangle as the picture's own bytes, RGBA 4 a pixel (RGB8
+  // reads as opaque), rows bottom first, clamped alike; no float colour is
+  // made. Channel byte b is what the float read gives as b / 255.0f.
+  // Returns the pixel count, or 0 with nothing written when out is too small.
+  std::size_t GetPixelBytes(int x, int y, int width, int height, std::span<std::uint8_t> out) const;
   void SetPixels(const std::vector<Color>& colors);  // the whole picture
   void Fill(Color c);
   // Marks the pixel changes as final; renderers read a texture as of its last

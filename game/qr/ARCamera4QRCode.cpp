@@ -61,4 +61,8 @@ std::optional<std::vector<engine::Color>> ARCamera4QRCode::GetPixels(int x, int 
   return m_Texture->GetPixels(x, y, w, h);
 }
 
+std::size_t ARCamera4QRCode::GetPixelBytes(int x, int y, int w, int h, std::span<std::uint8_t> out) const {
+  return m_Texture ? m_Texture->GetPixelBytes(x, y, w, h, out) : 0;
+}
+
 }  // namespace kelvorn

@@ -42,6 +42,9 @@ class ARCamera4QRCode : public engine::Component {
   int Height() const;
   // That rectangle of m_Texture (rows bottom first, clamped); none without a texture.
   std::optional<std::vector<engine::Color>> GetPixels(int x, int y, int w, int h) const;
+  // The same rectangle as the texture's own RGBA bytes (Texture::GetPixelBytes);
+  // the pixel count, 0 without a texture or when out is too small.
+  std::size_t GetPixelBytes(int x, int y, int w, int h, std::span<std::uint8_t> out) const;
 
   /* CONTROLS */
   void KillCam();    // stops listening to camera frames

@@ -10,12 +10,6 @@ namespace {
 
 constexpr platform::qrdecode::DecoderOptions kReaderOptions{.tryRotate = true, .tryInverted = true};
 
-std::uint8_t ToByte(float channel) {
-  // truncation, as the decoders were tuned for; clamped so a stray value
-  // outside 0..1 cannot overflow the byte
-  return static_cast<std::uint8_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f);
-}
-
 }  // namespace
 
 std::string CustomQRCodeDecodeController::dataText() const {
@@ -58,16 +52,26 @@ void CustomQRCodeDecodeController::Sample(platform::camera::CameraFeed& feed) {
   if (side == 0) return;
   if (!targetColorARR)
     targetColorARR = std::make_shared<std::vector<Color32>>(static_cast<std::size_t>(blockWidth) * blockWidth);
-  feed.GetPixelsInto((W - side) >> 1, (H - side) >> 1, side, side, orginalc);
-  if (orginalc.size() != static_cast<std::size_t>(side) * side) return;  // the feed clamped the read
-  ToColor32(orginalc, targetColorARR->data());
+  const int x = (W - side) >> 1, y = (H - side) >> 1;
+  const std::size_t count = static_cast<std::size_t>(side) * side;
+  const std::span<Color32> block(targetColorARR->data(), count);
+  // The picture's bytes go straight into the block; only a feed that has
+  // nothing but colours takes the float read and its conversion.
+  if (auto read = feed.GetPixelBytes(x, y, side, side, AsBytes(block))) {
+    if (*read != count) return;  // the feed clamped the read
+    MakeOpaque(block);
+  } else {
+    feed.GetPixelsInto(x, y, side, side, orginalc);
+    if (orginalc.size() != count) return;
+    ToColor32(orginalc, block.data());
+  }
   if (!barReader) return;
 
   StartQrBlockDecode(runtime(), _result, targetColorARR, barReader, side, QrDecodeErrors::ClearDecoding);
 }
 
 void CustomQRCodeDecodeController::ToColor32(const std::vector<engine::Color>& in, Color32* out) {
-  for (std::size_t i = 0; i < in.size(); ++i) out[i] = {ToByte(in[i].r), ToByte(in[i].g), ToByte(in[i].b), 255};
+  for (std::size_t i = 0; i < in.size(); ++i) out[i] = {QrChannelByte(in[i].r), QrChannelByte(in[i].g), QrChannelByte(in[i].b), 255};
 }
 
 void CustomQRCodeDecodeController::Reset() {

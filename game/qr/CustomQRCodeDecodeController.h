@@ -43,7 +43,7 @@ class CustomQRCodeDecodeController : public engine::Component {
   /* STATE (read-only outside; public for tests and the debug dump) */
   bool tempDecodeing = false;                                // the pending text has been announced
   engine::Ref<CustomDeviceCameraController> e_DeviceController;  // the camera sampled; authored or found
-  std::vector<engine::Color> orginalc;                       // the last block as the feed gave it
+  std::vector<engine::Color> orginalc;                       // the last block of a feed that gives only colours
   std::shared_ptr<std::vector<Color32>> targetColorARR;      // the block for the decoder, blockWidth^2, allocated once
   int W = 0, H = 0;                                          // the feed's size at the last sampled frame
   int framerate = 0;                                         // frames counted since the first active frame
@@ -64,7 +64,7 @@ class CustomQRCodeDecodeController : public engine::Component {
   // Decodes a whole still picture; "decode failed!" when it holds no code.
   static std::string DecodeByStaticPic(const engine::TexturePtr& texture);
 
-  // Channel value times 255, truncated; alpha 255. out has in.size() entries.
+  // Each channel through QrChannelByte; alpha 255. out has in.size() entries.
   static void ToColor32(const std::vector<engine::Color>& in, Color32* out);
 
   static constexpr int SampleEveryFrames = 15;

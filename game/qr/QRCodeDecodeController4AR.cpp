@@ -131,10 +131,10 @@ void QRCodeDecodeController4AR::Sample(ARCamera4QRCode& bridge) {
   if (side == 0) return;
   if (!targetColorARR)
     targetColorARR = std::make_shared<std::vector<Color32>>(static_cast<std::size_t>(blockWidth) * blockWidth);
-  auto block = bridge.GetPixels((W - side) >> 1, (H - side) >> 1, side, side);
-  if (!block || block->size() != static_cast<std::size_t>(side) * side) return;
-  orginalc = std::move(*block);
-  CustomQRCodeDecodeController::ToColor32(orginalc, targetColorARR->data());
+  // The texture's bytes go straight into the block; no float colour is made.
+  const std::span<Color32> block(targetColorARR->data(), static_cast<std::size_t>(side) * side);
+  if (bridge.GetPixelBytes((W - side) >> 1, (H - side) >> 1, side, side, AsBytes(block)) != block.size()) return;
+  MakeOpaque(block);
   if (!barReader) return;
 
   ++_sampled;

@@ -79,7 +79,6 @@ class QRCodeDecodeController4AR : public engine::Component {
   /* STATE (read-only outside; public for tests and the debug dump) */
   bool tempDecodeing = false;                            // the pending text has been announced
   engine::Ref<ARCamera4QRCode> e_DeviceController;       // the bridge sampled; authored or found
-  std::vector<engine::Color> orginalc;                   // the last block as the bridge gave it
   std::shared_ptr<std::vector<Color32>> targetColorARR;  // the block for the decoder, blockWidth^2, allocated once
   int W = 0, H = 0;                                      // the picture's size at the last sampled frame
   int framerate = 0;                                     // frames counted since the first active frame

@@ -1,11 +1,40 @@
 #include "game/qr/QrBlockDecode.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <bit>
 
 #include "engine/core/Runtime.h"
 #include "game/screens/Log.h"
 
 namespace kelvorn {
+namespace {
+
+// A texture's float read gives channel byte b as b / 255.0f; the decoder's
+// byte of that must be b again for every b, or MakeOpaque would not match
+// the float path.
+constexpr bool EveryChannelByteComesBack() {
+  for (int b = 0; b < 256; ++b)
+    if (QrChannelByte(static_cast<float>(b) / 255.0f) != b) return false;
+  return true;
+}
+static_assert(EveryChannelByteComesBack());
+
+}  // namespace
+
+void MakeOpaque(std::span<Color32> block) {
+  // A word a pixel, read and written through bytes, so the compiler can
+  // do many pixels at once.
+  constexpr auto kAlpha = std::bit_cast<std::uint32_t>(std::array<std::uint8_t, 4>{0, 0, 0, 255});
+  const std::span<std::uint8_t> bytes = AsBytes(block);
+  for (std::size_t i = 0; i < bytes.size(); i += 4) {
+    std::uint32_t word;
+    std::memcpy(&word, &bytes[i], 4);
+    word |= kAlpha;
+    std::memcpy(&bytes[i], &word, 4);
+  }
+}
 
 int QrBlockSide(int W, int H, int& blockWidth, bool& isInit, int minimumSide) {
   if (W <= minimumSide || H <= minimumSide) return 0;

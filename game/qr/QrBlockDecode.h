@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,26 @@ struct Color32 {
   bool operator==(const Color32&) const = default;
 };
 static_assert(sizeof(Color32) == 4, "the decoder reads the block as bytes");
+
+// A colour channel as the decoder's byte: times 255, truncated towards zero
+// (the decoders were tuned for that), clamped so a value outside 0..1
+// cannot overflow the byte. NaN gives 0.
+constexpr std::uint8_t QrChannelByte(float channel) {
+  if (!(channel > 0.0f)) return 0;
+  if (channel >= 1.0f) return 255;
+  return static_cast<std::uint8_t>(channel * 255.0f);
+}
+
+// Turns a block read as a texture's own bytes into the decoder's pixels:
+// colours kept, alpha 255. Byte for byte what reading the same block as
+// float colours and converting each channel with QrChannelByte gives, as
+// that conversion hands every texture byte back unchanged.
+void MakeOpaque(std::span<Color32> block);
+
+// The block's memory as the bytes a pixel read writes into.
+inline std::span<std::uint8_t> AsBytes(std::span<Color32> block) {
+  return {reinterpret_cast<std::uint8_t*>(block.data()), block.size() * sizeof(Color32)};
+}
 
 // Shared by a decoder component and its running job, so either may go first.
 // The job writes dataText, then sets decoding, then clears running, each

@@ -70,6 +70,10 @@ void FrameFeed::GetPixelsInto(int x, int y, int w, int h, std::vector<engine::Co
   _texture->GetPixels(x, y, w, h, out);
 }
 
+std::optional<std::size_t> FrameFeed::GetPixelBytes(int x, int y, int w, int h, std::span<std::uint8_t> out) const {
+  return _texture->GetPixelBytes(x, y, w, h, out);
+}
+
 void FrameFeed::Pump() {
   if (!_playing) return;
   if (!PullFrame(*_texture)) return;

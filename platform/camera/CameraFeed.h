@@ -15,7 +15,10 @@
 // Index: CameraFeed (the interface), FrameFeed (the shared base of the real
 // sources and the test double).
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,13 @@ class CameraFeed {
   virtual void GetPixelsInto(int x, int y, int w, int h, std::vector<engine::Color>& out) const {
     out = GetPixels(x, y, w, h);
   }
+  // The same rectangle as the picture's own bytes, RGBA 4 a pixel, with no
+  // float colour made (the camera samples' fast path; see
+  // Texture::GetPixelBytes). The pixel count, 0 when out is too small, or
+  // nullopt for a feed that can only give colours.
+  virtual std::optional<std::size_t> GetPixelBytes(int, int, int, int, std::span<std::uint8_t>) const {
+    return std::nullopt;
+  }
   virtual bool Focus() = 0;                                 // focus once (a tap); false when unsupported
   virtual bool SetTorch(bool on) = 0;                       // false when there is no torch
   virtual bool SwitchTo(Facing facing) = 0;                 // use that camera; restarts a playing feed
@@ -77,6 +87,7 @@ class FrameFeed : public CameraFeed {
   engine::TexturePtr texture() const override { return _texture; }
   std::vector<engine::Color> GetPixels(int x, int y, int w, int h) const override;
   void GetPixelsInto(int x, int y, int w, int h, std::vector<engine::Color>& out) const override;
+  std::optional<std::size_t> GetPixelBytes(int x, int y, int w, int h, std::span<std::uint8_t> out) const override;
   bool Focus() override { return false; }
   bool SetTorch(bool) override { return false; }
   bool SwitchTo(Facing facing) override;

@@ -28,6 +28,13 @@ std::vector<engine::Color> SyntheticFeed::GetPixels(int x, int y, int w, int h) 
   return out;
 }
 
+std::optional<std::size_t> SyntheticFeed::GetPixelBytes(int x, int y, int w, int h,
+                                                        std::span<std::uint8_t> out) const {
+  if (readColor) return std::nullopt;  // the colour read that follows is the one recorded
+  reads.push_back({x, y, w, h});
+  return FrameFeed::GetPixelBytes(x, y, w, h, out);
+}
+
 bool SyntheticFeed::StartSource() {
   if (failStart) {
     SetError("Synthetic camera: start refused");

@@ -29,10 +29,12 @@ class SyntheticFeed final : public FrameFeed {
   void GetPixelsInto(int x, int y, int w, int h, std::vector<engine::Color>& out) const override {
     out = GetPixels(x, y, w, h);  // every read is recorded
   }
+  // Recorded too; with readColor set there are no bytes, only those colours.
+  std::optional<std::size_t> GetPixelBytes(int x, int y, int w, int h, std::span<std::uint8_t> out) const override;
   bool Focus() override { ++focusCount; return true; }
   bool SetTorch(bool on) override { torch = on; return true; }
 
-  mutable std::vector<Read> reads;  // every GetPixels, in order
+  mutable std::vector<Read> reads;  // every pixel read (colours or bytes), in order
   int startCount = 0;               // successful starts and restarts
   int focusCount = 0;
   std::optional<bool> torch;        // last torch request
