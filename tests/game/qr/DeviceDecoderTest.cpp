@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -247,13 +249,49 @@ TEST(DeviceDecoder, ChannelConversion) {
   struct Case {
     float in;
     std::uint8_t out;
-  } cases[] = {{1.0f, 255}, {0.5f, 127}, {0.0f, 0}, {0.999f, 254}, {1.5f, 255}, {-0.2f, 0}};
+  } cases[] = {
+      {1.0f, 255}, {0.5f, 127}, {0.0f, 0}, {0.999f, 254},
+      {1.5f, 255}, {-0.2f, 0},                                      // outside 0..1: clamped
+      {std::nextafter(1.0f, 0.0f), 254},                            // just below 1 truncates
+      {128.0f / 255, 128}, {std::nextafter(128.0f / 255, 0.0f), 127},  // either side of a step
+      {-0.0f, 0}, {1e-40f, 0},                                      // negative zero, a denormal
+      {std::numeric_limits<float>::infinity(), 255}, {-std::numeric_limits<float>::infinity(), 0},
+      {std::numeric_limits<float>::quiet_NaN(), 0},                 // no byte to take: black
+  };
   for (const auto& c : cases) {
     std::vector<Color> in{{c.in, c.in, c.in, 0}};
     Color32 out{};
     CustomQRCodeDecodeController::ToColor32(in, &out);
     EXPECT_EQ(out, (Color32{c.out, c.out, c.out, 255})) << c.in;
   }
+}
+
+TEST(DeviceDecoder, ACameraPictureIsHandedOverAsItsFloatReadWouldGive) {
+  // The feed's own bytes, not colours it was told to answer with: every
+  // channel byte and alphas down to 0 in the centred square.
+  engine::Texture picture(300, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 300; ++x) {
+      std::uint8_t* p = picture.data() + (static_cast<std::size_t>(y) * 300 + x) * 4;
+      p[0] = static_cast<std::uint8_t>(x);
+      p[1] = static_cast<std::uint8_t>(y);
+      p[2] = static_cast<std::uint8_t>(x ^ y);
+      p[3] = static_cast<std::uint8_t>(y * 3);
+    }
+  ScanScene s;
+  s.feed->SetFrame(picture);
+  s.StartCamera(0, 0);
+  s.EnableDecoder();
+  s.Frame();
+  ASSERT_EQ(s.feed->reads, (std::vector<Read>{{22, 0, 256, 256}}));
+  std::vector<Color32> expected(256 * 256);
+  CustomQRCodeDecodeController::ToColor32(s.feed->texture()->GetPixels(22, 0, 256, 256), expected.data());
+  ASSERT_TRUE(s.decoder->targetColorARR);
+  EXPECT_TRUE(*s.decoder->targetColorARR == expected);
+  EXPECT_EQ(s.decoder->targetColorARR->at(5), (Color32{27, 0, 27, 255}));
+  ASSERT_EQ(s.decodes.Calls().size(), 1u);
+  EXPECT_EQ(s.decodes.Calls()[0].firstPixels,
+            (std::vector<std::uint8_t>{22, 0, 22, 255, 23, 0, 23, 255, 24, 0, 24, 255, 25, 0, 25, 255}));
 }
 
 TEST(DeviceDecoder, APictureThatShrinksIsReadAsItsLargestCentredSquare) {
