@@ -20,6 +20,7 @@ GameSession::GameSession(Options options) {
                                                          options.prefsFile->filename().string());
     if (_prefsFolder->outcome() == engine::PrefsFolder::Outcome::InUse) throw DataFolderInUse(_prefsFolder->problem());
   }
+  if (options.aesKey) _aesKey = std::make_unique<utils::crypto::AesKeySetup>(*options.aesKey);
   _localization = MakeLocalization(options.language);
   _previous = platform::l10n::Localization::SetCurrent(_localization.get());
   _runtime = std::make_unique<engine::Runtime>();

@@ -11,6 +11,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/prefs/PrefsFolder.h"
+#include "game/progress/AesKeySetup.h"
 #include "platform/l10n/Localization.h"
 
 namespace kelvorn::content {
@@ -34,6 +35,9 @@ class GameSession {
     std::string language = "English";                // until the player chooses
     std::string firstScene = "MenuScene";
     std::function<void(engine::Runtime&)> beforeFirstScene;  // screen size, seed, devices
+    // Where the encrypted preferences' key comes from; none: no key is set up
+    // (tests that do not need one). A problem is one error, never a stop.
+    std::optional<utils::crypto::AesKeySetup::Options> aesKey;
   };
 
   explicit GameSession(Options options);  // loads the first scene
@@ -44,9 +48,11 @@ class GameSession {
   engine::Runtime& runtime() { return *_runtime; }
   platform::l10n::Localization& localization() { return *_localization; }
   const engine::PrefsFolder* prefsFolder() const { return _prefsFolder.get(); }  // null: in memory by choice
+  const utils::crypto::AesKeySetup* aesKey() const { return _aesKey.get(); }    // null: none asked for
 
  private:
   std::unique_ptr<engine::PrefsFolder> _prefsFolder;  // holds the folder's lock until the runtime is gone
+  std::unique_ptr<utils::crypto::AesKeySetup> _aesKey;  // set up while the game runs
   std::unique_ptr<platform::l10n::Localization> _localization;
   platform::l10n::Localization* _previous = nullptr;
   std::unique_ptr<engine::Runtime> _runtime;  // declared last: destroyed first

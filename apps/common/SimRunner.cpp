@@ -70,6 +70,7 @@ SimRunner::SimRunner(SimOptions options) : _options(std::move(options)) {
   _devices = std::make_unique<Devices>(DeviceOptions{_options.arSimulated, _options.camera});
   content::GameSession::Options game;
   if (_options.dataDir) game.prefsFile = *_options.dataDir / "prefs.sqlite";
+  game.aesKey = _options.aesKey;
   game.beforeFirstScene = [this](engine::Runtime& rt) {
     rt.Seed(_options.seed);
     engine::Input::Of(rt).SetScreenSize(_options.width, _options.height);

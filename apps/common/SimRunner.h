@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "engine/math/Math.h"
+#include "game/progress/AesKeySetup.h"
 
 namespace engine {
 class LogCapture;
@@ -64,6 +65,9 @@ struct SimOptions {
   std::uint32_t seed = 1;
   bool arSimulated = false;          // a phone with AR (simulated) instead of the device camera
   std::string camera = "virtual";    // webcam[:DEVICE], file:PATH or virtual
+  // Where the encrypted preferences' key comes from (the simulator: the
+  // user's key file, made on a first start); none: no key is set up.
+  std::optional<utils::crypto::AesKeySetup::Options> aesKey;
 };
 
 class SimRunner {

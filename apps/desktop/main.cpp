@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
   {
     kelvorn::content::GameSession::Options game;
     game.prefsFile = options.dataDir / "prefs.sqlite";
+    game.aesKey = kelvorn::utils::crypto::AesKeySetup::Options{kelvorn::utils::crypto::AesKeySetup::DefaultKeyFile(), true};
     int pixelW = options.width, pixelH = options.height;
     SDL_GetRendererOutputSize(sdl, &pixelW, &pixelH);
     game.beforeFirstScene = [&](engine::Runtime& rt) {

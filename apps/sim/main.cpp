@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     return Usage();
   }
   if (script.empty()) return Usage();
+  options.aesKey = kelvorn::utils::crypto::AesKeySetup::Options{kelvorn::utils::crypto::AesKeySetup::DefaultKeyFile(), true};
 
   std::unique_ptr<kelvorn::apps::SimRunner> made;
   try {
