@@ -165,7 +165,7 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
   if (b.empty()) return;
 
   thread_local std::vector<Column> cols;
-  thread_local std::vector<std::uint32_t> line, span, cacheA, cacheB;
+  thread_local std::vector<std::uint32_t> line, span, row, cacheA, cacheB;
   const int n = b.x1 - b.x0;
   cols.resize(static_cast<std::size_t>(n));
   line.resize(static_cast<std::size_t>(n));
@@ -197,11 +197,14 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
       for (int i = 0; i < n; ++i) out[i] = ReadTexel(r + i * sc, sc);
       return;
     }
-    const std::uint8_t* r = texel(0, y);
+    // Each texel of the row premultiplied once, then lerped per column.
+    const std::uint8_t* r = texel(minX, y);
+    const int width = maxX - minX + 1;
+    for (int i = 0; i < width; ++i) row[i] = ReadTexel(r + i * sc, sc);
     for (int i = 0; i < n; ++i) {
       const Column& c = cols[i];
-      const std::uint32_t p = ReadTexel(r + c.i0 * sc, sc);
-      out[i] = c.f ? Lerp(p, ReadTexel(r + c.i1 * sc, sc), c.f) : p;
+      const std::uint32_t p = row[c.i0 - minX];
+      out[i] = c.f ? Lerp(p, row[c.i1 - minX], c.f) : p;
     }
   };
 
@@ -209,6 +212,7 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
   if (rowsShared) {
     cacheA.resize(static_cast<std::size_t>(n));
     cacheB.resize(static_cast<std::size_t>(n));
+    row.resize(static_cast<std::size_t>(maxX - minX + 1));
   } else {
     span.resize(static_cast<std::size_t>(maxX - minX + 1));
   }
@@ -230,6 +234,12 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
     const Column v = Sample(sy0 + (y + 0.5 - dst.y) * syStep - shift, sh, filter);
     if (rowsShared) {
       const std::uint32_t* r0 = cached(v.i0, v.i1);
+      std::uint8_t* d = PixelAt(_target, b.x0, y);
+      if (dc == 4 && OpaqueRun(d, n)) {  // the usual case: lerp, tint and blend in one pass
+        const std::uint32_t* r1 = v.f ? cached(v.i1, v.i0) : r0;
+        tinted ? CompositeLerpedOpaqueRow<true>(d, r0, r1, v.f, n, t) : CompositeLerpedOpaqueRow<false>(d, r0, r1, v.f, n, t);
+        continue;
+      }
       if (v.f == 0) {
         std::copy(r0, r0 + n, line.begin());
       } else {

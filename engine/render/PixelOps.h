@@ -171,6 +171,36 @@ inline void CompositeOpaqueRow(std::uint8_t* d, const std::uint8_t* s, int n, co
   }
 }
 
+// Source-over onto d (RGBA8, every pixel opaque) of two rows of packed
+// premultiplied texels lerped (weight f of b, 0..256, as Lerp) and tinted:
+// one pass for a scaled blit's row, the same values as Lerp then
+// CompositeOpaqueRow.
+template <bool Tinted>
+inline void CompositeLerpedOpaqueRow(std::uint8_t* d, const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f,
+                                     int n, const Tint& tint) {
+  const auto r = static_cast<std::uint16_t>(tint.r), g = static_cast<std::uint16_t>(tint.g),
+             bl = static_cast<std::uint16_t>(tint.b), al = static_cast<std::uint16_t>(tint.a);
+  const U16x8 t = {r, g, bl, al, r, g, bl, al};
+  const auto wb = static_cast<std::uint16_t>(f), wa = static_cast<std::uint16_t>(256 - f);
+  int i = 0;
+  for (; i + 2 <= n; i += 2, d += 8) {
+    U8x8 ra, rb, below;
+    std::memcpy(&ra, a + i, 8);
+    std::memcpy(&rb, b + i, 8);
+    std::memcpy(&below, d, 8);
+    U16x8 p = (__builtin_convertvector(ra, U16x8) * wa + __builtin_convertvector(rb, U16x8) * wb) >> 8;
+    if constexpr (Tinted) p = (p * t) >> 8;
+    const U16x8 out = p + Div255(__builtin_convertvector(below, U16x8) * (255 - AlphaLanes(p)));
+    const U8x8 bytes = __builtin_convertvector(out, U8x8);  // opaque below: alpha comes out 255
+    std::memcpy(d, &bytes, 8);
+  }
+  for (; i < n; ++i, d += 4) {
+    std::uint32_t p = Lerp(a[i], b[i], f);
+    if constexpr (Tinted) p = Apply(p, tint);
+    Blend<4>(d, p);
+  }
+}
+
 // True when every pixel of the RGBA8 run is opaque.
 inline bool OpaqueRun(const std::uint8_t* d, int n) {
   std::uint8_t all = 255;

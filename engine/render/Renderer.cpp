@@ -377,6 +377,7 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
   // Fixed point with 16 fraction bits holds coordinates of ±32767 texels.
   auto fits = [&](float s, float t) { return std::fabs(s) < 30000.0f && std::fabs(t) < 30000.0f; };
   constexpr int kStep = 8;  // pixels between exact solutions
+  thread_local std::vector<std::uint32_t> line;
 
   for (int py = y0; py < y1; ++py) {
     const float yc = py + 0.5f;
@@ -407,6 +408,10 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
       for (int px = left; px <= right; ++px, d += ch) ch == 4 ? Blend<4>(d, paint.flat) : Blend<3>(d, paint.flat);
       continue;
     }
+    // The row's texels first (untinted), then tinted and blended in one pass.
+    const int spanLength = right - left + 1;
+    line.resize(static_cast<std::size_t>(spanLength));
+    std::uint32_t* out = line.data();
     float s0 = sL, t0 = tL;
     for (int px = left; px <= right;) {
       // The segment's far end: solved exactly (the span's last pixel is known inside).
@@ -417,29 +422,48 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
         t1 = tR;
       }
       const int n = end - px;
+      const int last = end == right ? n : n - 1;  // the far end belongs to the next segment
       if (!fits(s0, t0) || !fits(s1, t1)) {  // far outside the texture: sample each pixel alone
-        for (int k = 0; k <= n - (end != right); ++k, d += ch) {
+        for (int k = 0; k <= last; ++k) {
           const float a = n ? static_cast<float>(k) / n : 0;
-          std::uint32_t p = SampleTexture(paint.texels, paint.iw, paint.ih, s0 + (s1 - s0) * a, t0 + (t1 - t0) * a);
-          if (paint.tinted) p = Apply(p, paint.tint);
-          ch == 4 ? Blend<4>(d, p) : Blend<3>(d, p);
+          *out++ = SampleTexture(paint.texels, paint.iw, paint.ih, s0 + (s1 - s0) * a, t0 + (t1 - t0) * a);
         }
       } else {
-        auto S = static_cast<std::int32_t>(std::lround(s0 * 65536.0f));
-        auto T = static_cast<std::int32_t>(std::lround(t0 * 65536.0f));
-        const std::int32_t dS = n ? static_cast<std::int32_t>(std::lround((s1 - s0) * 65536.0f / n)) : 0;
-        const std::int32_t dT = n ? static_cast<std::int32_t>(std::lround((t1 - t0) * 65536.0f / n)) : 0;
-        const int last = end == right ? n : n - 1;  // the far end belongs to the next segment
-        for (int k = 0; k <= last; ++k, S += dS, T += dT, d += ch) {
-          std::uint32_t p = SampleFixed(paint.texels, paint.iw, paint.ih, S >> 8, T >> 8);
-          if (paint.tinted) p = Apply(p, paint.tint);
-          ch == 4 ? Blend<4>(d, p) : Blend<3>(d, p);
+        auto S = static_cast<std::int32_t>(s0 * 65536.0f);
+        auto T = static_cast<std::int32_t>(t0 * 65536.0f);
+        const std::int32_t dS = n ? static_cast<std::int32_t>((s1 - s0) * 65536.0f / n) : 0;
+        const std::int32_t dT = n ? static_cast<std::int32_t>((t1 - t0) * 65536.0f / n) : 0;
+        // Texel rows and columns of the segment's ends: between them, linear.
+        const std::int32_t sLast = S + dS * last, tLast = T + dT * last;
+        const bool within = std::min(S, sLast) >= 0 && (std::max(S, sLast) >> 16) < paint.iw - 1 &&
+                            std::min(T, tLast) >= 0 && (std::max(T, tLast) >> 16) < paint.ih - 1;
+        if (within) {  // no clamping: the four texels are two neighbours in two rows
+          const std::uint32_t* tex = paint.texels;
+          const std::size_t w = static_cast<std::size_t>(paint.iw);
+          for (int k = 0; k <= last; ++k, S += dS, T += dT) {
+            const std::uint32_t* r0 = tex + static_cast<std::size_t>(T >> 16) * w + (S >> 16);
+            const auto fx = static_cast<std::uint32_t>((S >> 8) & 255), fy = static_cast<std::uint32_t>((T >> 8) & 255);
+            *out++ = Lerp(Lerp(r0[0], r0[1], fx), Lerp(r0[w], r0[w + 1], fx), fy);
+          }
+        } else {
+          for (int k = 0; k <= last; ++k, S += dS, T += dT)
+            *out++ = SampleFixed(paint.texels, paint.iw, paint.ih, S >> 8, T >> 8);
         }
       }
       if (end == right) break;
       px = end;
       s0 = s1;
       t0 = t1;
+    }
+    if (ch == 4 && OpaqueRun(d, spanLength)) {
+      const auto* texels = reinterpret_cast<const std::uint8_t*>(line.data());
+      paint.tinted ? CompositeOpaqueRow<RowSource::Premultiplied, true>(d, texels, spanLength, paint.tint)
+                   : CompositeOpaqueRow<RowSource::Premultiplied, false>(d, texels, spanLength, paint.tint);
+      continue;
+    }
+    for (int k = 0; k < spanLength; ++k, d += ch) {
+      const std::uint32_t p = paint.tinted ? Apply(line[k], paint.tint) : line[k];
+      ch == 4 ? Blend<4>(d, p) : Blend<3>(d, p);
     }
   }
 }
