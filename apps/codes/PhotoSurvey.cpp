@@ -1,5 +1,7 @@
 #include "apps/codes/PhotoSurvey.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +38,35 @@ bool InsideFolder(const std::string& file) {
   for (const auto& part : p)
     if (part == "..") return false;
   return true;
+}
+
+// text from one character set to another; nothing when it does not convert.
+std::optional<std::string> Convert(const std::string& text, const char* from, const char* to) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string in = text, out(text.size() * 4 + 16, '\0');
+  char* ip = in.data();
+  char* op = out.data();
+  std::size_t il = in.size(), ol = out.size();
+  const bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0;
+  iconv_close(cd);
+  if (!ok) return std::nullopt;
+  out.resize(out.size() - ol);
+  return out;
+}
+
+// Whether a and b are one code's bytes, each reader having guessed its own
+// character set for them.
+bool SameBytes(const std::string& a, const std::string& b) {
+  static const char* const kSets[] = {"UTF-8", "SHIFT_JIS", "ISO-8859-1", "GB18030"};
+  for (const char* readAs : kSets) {
+    const auto bytes = Convert(a, "UTF-8", readAs);
+    if (!bytes) continue;
+    for (const char* otherAs : kSets)
+      if (otherAs != readAs)
+        if (const auto other = Convert(*bytes, otherAs, "UTF-8"); other && *other == b) return true;
+  }
+  return false;
 }
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -83,7 +114,11 @@ Check CheckText(const std::optional<std::string>& port, const std::vector<std::s
   if (zxing.empty() && zbar.empty()) return Check::Unchecked;
   const bool known = std::find(zxing.begin(), zxing.end(), *port) != zxing.end() ||
                      std::find(zbar.begin(), zbar.end(), *port) != zbar.end();
-  return known ? Check::Agrees : Check::Disagrees;
+  if (known) return Check::Agrees;
+  for (const auto* texts : {&zxing, &zbar})
+    for (const auto& t : *texts)
+      if (SameBytes(*port, t)) return Check::SameBytes;
+  return Check::Disagrees;
 }
 
 std::optional<PhotoPicture> LoadPhoto(const std::string& path) {
@@ -129,6 +164,7 @@ std::vector<KindSummary> Summarise(const std::vector<PhotoOutcome>& outcomes) {
       r->zbar += !o.zbar.empty();
       r->disagreements += o.check == Check::Disagrees;
       r->unchecked += o.check == Check::Unchecked;
+      r->sameBytes += o.check == Check::SameBytes;
       r->portMs += o.portMs;
       r->zxingMs += o.zxingMs;
     }
@@ -156,8 +192,9 @@ void PrintSummary(std::ostream& out, const std::vector<KindSummary>& rows) {
   std::snprintf(line, sizeof line, "time: port %.0f ms, plain zxing %.0f ms (%.2fx)\n", t.portMs, t.zxingMs,
                 t.zxingMs > 0 ? t.portMs / t.zxingMs : 0.0);
   out << line;
-  out << "false texts: " << t.disagreements << " (port texts that neither zxing nor zbar read of the same photo, "
-      << t.unchecked << " more read by the port alone)\n";
+  out << "false texts: " << t.disagreements << " (port texts that neither zxing nor zbar read of the same photo; "
+      << t.sameBytes << " more the same bytes in another character set, " << t.unchecked
+      << " read by the port alone)\n";
   if (t.unloaded) out << "unreadable files: " << t.unloaded << '\n';
 }
 
@@ -181,7 +218,7 @@ std::string OneLine(const std::string& text) {
 }
 
 void PrintOutcome(std::ostream& out, const PhotoOutcome& o) {
-  static const char* const kChecks[] = {"-", "agrees", "unchecked", "DISAGREES"};
+  static const char* const kChecks[] = {"-", "agrees", "same bytes", "unchecked", "DISAGREES"};
   auto list = [](const std::vector<std::string>& v) {
     std::string s;
     for (const auto& t : v) s += (s.empty() ? "" : " | ") + OneLine(t);

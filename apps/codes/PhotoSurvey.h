@@ -39,7 +39,10 @@ std::optional<PhotoPicture> LoadPhoto(const std::string& path);
 // The folder the tools read when given none: beside the repository.
 std::string DefaultPhotoDir();
 
-enum class Check { NotRead, Agrees, Unchecked, Disagrees };
+// SameBytes: the texts differ, but are the same bytes read under two
+// character sets (a code's bytes need not say which one they are in, so
+// readers guess, and ZBar and zxing guess differently).
+enum class Check { NotRead, Agrees, SameBytes, Unchecked, Disagrees };
 
 struct PhotoOutcome {
   Photo photo;
@@ -60,7 +63,7 @@ Check CheckText(const std::optional<std::string>& port, const std::vector<std::s
 struct KindSummary {
   std::string kind;  // "total" for the last row
   int photos = 0, port = 0, zxing = 0, zbar = 0, unloaded = 0;
-  int disagreements = 0, unchecked = 0;
+  int disagreements = 0, unchecked = 0, sameBytes = 0;
   double portMs = 0, zxingMs = 0;
 };
 // One row per kind in the order first met, then the total.

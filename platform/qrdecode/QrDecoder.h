@@ -24,6 +24,7 @@ struct DecoderOptions {
   bool tryRotate = true;    // also read codes turned by 90, 180 or 270 degrees
   bool tryInverted = true;  // when nothing is found, read the picture again with light and dark swapped
   bool tryHarder = true;    // slower, finds smaller and blurrier codes
+  bool photoPasses = true;  // when nothing is found, read again through passes for phone photos (light, blur, slant)
 };
 
 class QrDecoder {
@@ -38,7 +39,8 @@ class QrDecoder {
 
 using QrDecoderPtr = std::shared_ptr<const QrDecoder>;
 
-// zxing-cpp, QR codes only, with the options above.
+// zxing-cpp, QR codes only, with the options above. When the picture shows
+// several codes, the one nearest its middle comes back.
 QrDecoderPtr CreateZxingDecoder(const DecoderOptions& options = {});
 
 /* FACTORY */

@@ -157,6 +157,19 @@ TEST(PhotoSurvey, TheListIsCheckedWhole) {
 
 TEST(PhotoSurvey, APortTextIsCheckedAgainstBothReaders) {
   using V = std::vector<std::string>;
+  // What a reader that took UTF-8 bytes for ISO-8859-1 returns.
+  auto asLatin1 = [](const std::string& utf8) {
+    std::string out;
+    for (unsigned char c : utf8) {
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+      }
+    }
+    return out;
+  };
   struct Case {
     const char* what;
     std::optional<std::string> port;
@@ -168,6 +181,8 @@ TEST(PhotoSurvey, APortTextIsCheckedAgainstBothReaders) {
       {"only zbar read it, the same", "A", {}, {"A"}, Check::Agrees},
       {"another text than both", "C", {"A"}, {"B"}, Check::Disagrees},
       {"no reference read anything", "A", {}, {}, Check::Unchecked},
+      {"zbar guessed another character set for the same bytes", "Żółw", {}, {asLatin1("Żółw")}, Check::SameBytes},
+      {"one letter differs, in any character set", "Żółw", {}, {asLatin1("Żółt")}, Check::Disagrees},
   };
   for (const auto& c : cases) EXPECT_EQ(CheckText(c.port, c.zxing, c.zbar), c.want) << c.what;
 }
