@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "apps/codes/Commands.h"
+#include "apps/codes/cards/CardCommands.h"
 
 namespace {
 
@@ -19,6 +20,12 @@ struct Command {
 // One line per subcommand; each lives in its own file.
 constexpr Command kCommands[] = {
     {"decode", "decode IMAGE... | decode --photos DIR", kelvorn::codes::DecodeCommand},
+    {"cards", "cards [--set maze|home] [--module MM] [--distance M] [--codes FILE] [--assets DIR] OUT.pdf",
+     kelvorn::codes::CardsCommand},
+    {"png", "png [--set maze|home] [--module MM] [--distance M] [--codes FILE] [--assets DIR] DIR",
+     kelvorn::codes::PngCommand},
+    {"archive", "archive [--module MM] [--distance M] [--codes FILE] [--assets DIR] OUT.zip",
+     kelvorn::codes::ArchiveCommand},
 };
 
 int Usage(std::ostream& os, int code) {

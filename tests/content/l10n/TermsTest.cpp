@@ -51,7 +51,7 @@ TEST(Terms, EveryUsedTermHasTextInBothLanguages) {
 
 TEST(Terms, PolishTextsAreTranslatedNotCopied) {
   // Names that really are the same in both languages.
-  const std::set<std::string> sameInBoth = {"MARLIN"};
+  const std::set<std::string> sameInBoth = {"MARLIN", "CARD_START"};
   int withPolishLetters = 0;
   for (const auto& [term, texts] : LoadTermTable()) {
     if (!sameInBoth.contains(term)) {
