@@ -55,7 +55,8 @@ CardSetSource DefaultCardSetSource() {
 }
 
 bool MatchesBuiltInCodes(const std::filesystem::path& codesCsv) {
-  const auto codes = ParseCodes(codesCsv, ReadCodesFile(codesCsv));
+  const std::string text = ReadCodesFile(codesCsv);  // the parsed codes point into it
+  const auto codes = ParseCodes(codesCsv, text);
   const auto& built = QrNames::AllCodes();
   for (std::size_t i = 0; i < codes.size(); ++i)
     if (codes[i].content != built[i].content) return false;
