@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "apps/codes/cards/CardCommands.h"
-#include "apps/common/HomeArchive.h"
 #include "apps/codes/cards/CardLayout.h"
 #include "apps/codes/cards/CardPrint.h"
 #include "apps/codes/cards/CardSet.h"
@@ -25,6 +24,7 @@
 #include "engine/render/ImageCodec.h"
 #include "game/qr/CustomQRCodeDecodeController.h"
 #include "game/qr/QrNames.h"
+#include "platform/os/VenueSite.h"
 
 using namespace kelvorn;
 using namespace kelvorn::codes;
@@ -357,8 +357,13 @@ TEST(CodeCards, HomeArchiveHoldsThePdfAndOnePngPerHomeCodeThatReadBack) {
   EXPECT_NE(text.find("actual size"), std::string::npos);
 }
 
-TEST(CodeCards, TheBuildMadeTheHomeArchiveForTheDesktopLink) {
-  const auto path = kelvorn::apps::BuiltHomeArchive();
+TEST(CodeCards, TheArchiveLinkWithoutAVenueHostOpensTheArchiveTheBuildMade) {
+  const platform::os::VenueSite site = platform::os::VenueSite::Defaults();
+  ASSERT_FALSE(site.host);
+  const auto address = site.ArchiveAddress();
+  ASSERT_TRUE(address);
+  EXPECT_EQ(*address, platform::os::FileAddress(site.homeArchive));
+  const auto path = site.homeArchive;
   EXPECT_EQ(path.filename(), "KodyQRKelvorn.zip");
   int error = 0;
   std::unique_ptr<zip_t, int (*)(zip_t*)> z(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error), zip_close);
