@@ -2,9 +2,12 @@
 
 #include "content/l10n/Terms.h"
 #include "content/scenes/ArScene.h"
+#include "content/scenes/InfoOverlay.h"
 #include "content/scenes/MenuScene.h"
 #include "content/templates/AnimalTemplates.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/video/VideoDecoder.h"
+#include "platform/video/FfmpegVideoDecoder.h"
 
 namespace kelvorn::content {
 
@@ -12,6 +15,7 @@ void RegisterScenes(engine::Runtime& rt) {
   rt.RegisterScene("MenuScene", BuildMenuScene);
   rt.RegisterScene("chryste_panie", BuildArScene);
   RegisterAnimalTemplates(rt);
+  RegisterInfoOverlay(rt);
 }
 
 GameSession::GameSession(Options options) {
@@ -23,6 +27,8 @@ GameSession::GameSession(Options options) {
   if (options.aesKey) _aesKey = std::make_unique<utils::crypto::AesKeySetup>(*options.aesKey);
   _localization = MakeLocalization(options.language);
   _previous = platform::l10n::Localization::SetCurrent(_localization.get());
+  // The intro and later clips decode with FFmpeg unless a test chose its own decoder.
+  if (!engine::GetVideoDecoderFactory()) engine::SetVideoDecoderFactory(platform::video::FfmpegDecoderFactory());
   _runtime = std::make_unique<engine::Runtime>();
   engine::Runtime& rt = *_runtime;
   if (_prefsFolder) rt.SetPrefs(_prefsFolder->TakeStore());

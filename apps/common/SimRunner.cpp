@@ -3,6 +3,7 @@
 #include "apps/common/Devices.h"
 #include "apps/common/ScriptLine.h"
 #include "platform/os/WallClock.h"
+#include "platform/os/WebBrowser.h"
 
 #include <charconv>
 #include <cmath>
@@ -66,6 +67,8 @@ class SimulatedWallClock : public platform::os::WallClock {
 SimRunner::SimRunner(SimOptions options) : _options(std::move(options)) {
   _clock = std::make_shared<SimulatedWallClock>(platform::os::SystemWallClock().NowMs());
   platform::os::SetClock(_clock);
+  // Headless: a link the game opens is written to the log, where a script can expect it.
+  platform::os::SetBrowser(std::make_shared<platform::os::LoggingWebBrowser>());
   _log = std::make_unique<engine::LogCapture>();
   _devices = std::make_unique<Devices>(DeviceOptions{_options.arSimulated, _options.camera});
   content::GameSession::Options game;
@@ -82,6 +85,7 @@ SimRunner::~SimRunner() {
   _game.reset();  // the scenes go before the devices they use
   _devices.reset();
   platform::os::SetClock(nullptr);
+  platform::os::SetBrowser(nullptr);
 }
 
 void SimRunner::AddCommand(std::string name, Command command) { _extra[std::move(name)] = std::move(command); }

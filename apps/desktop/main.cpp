@@ -23,6 +23,7 @@
 #include "apps/common/Options.h"
 #include "apps/common/SdlAudio.h"
 #include "content/Game.h"
+#include "engine/app/Application.h"
 #include "engine/audio/AudioSystem.h"
 #include "game/qr/QrNames.h"
 #include "platform/ar/SimulatedWorld.h"
@@ -37,7 +38,7 @@ namespace {
 struct Options {
   kelvorn::apps::DeviceOptions devices;
   std::filesystem::path dataDir;
-  double fps = 60;
+  double fps = 0;  // 0: the game's target frame rate (60 unless it asks otherwise)
   int width = 540, height = 960;
   double quitAfter = -1;  // seconds; asks the window to close, as a user would
   std::string screenshot; // written just before quitting
@@ -168,7 +169,12 @@ int main(int argc, char** argv) {
     int frameW = 0, frameH = 0;
     std::vector<std::uint8_t> flipped;
     using Clock = std::chrono::steady_clock;
-    const auto frameBudget = std::chrono::duration<double>(1.0 / options.fps);
+    auto& application = engine::Application::Of(rt);
+    auto frameBudget = [&] {
+      const double fps = options.fps > 0 ? options.fps
+                         : application.targetFrameRate() > 0 ? application.targetFrameRate() : 60;
+      return std::chrono::duration<double>(1.0 / fps);
+    };
     auto last = Clock::now();
     const auto started = last;
     bool running = true, quitAsked = false, mouseDown = false;
@@ -289,7 +295,7 @@ int main(int argc, char** argv) {
         quitAsked = true;
       }
       auto spent = Clock::now() - now;
-      if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
+      if (spent < frameBudget()) std::this_thread::sleep_for(frameBudget() - spent);
     }
     if (frame) SDL_DestroyTexture(frame);
     auto* manager = kelvorn::ScreenManager::Instance();

@@ -1,7 +1,12 @@
 #include "content/scenes/MenuScene.h"
 
 #include "content/art/Art.h"
+#include "content/scenes/InfoOverlay.h"
 #include "content/scenes/UiKit.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/ui/AspectRatioFitter.h"
+#include "engine/ui/RawImage.h"
+#include "engine/video/VideoPlayer.h"
 #include "engine/ui/Toggle.h"
 #include "engine/resources/Resources.h"
 #include "game/animals/AnimalExtension.h"
@@ -128,18 +133,58 @@ void BuildTimerWidget(engine::Runtime& rt, SceneObject& page) {
   timer.timerToggleBtn = &tab;
 }
 
+// The play button: its icon beside its label, so the label reads on one line.
+SceneObject& BuildPlayButton(engine::Runtime& rt, SceneObject& parent) {
+  auto& o = Node(rt, "PlayButton", parent, {0.5f, 0.5f}, {0, -265}, {640, 140});
+  auto& plate = AddImage(o, Palette::Coral, nullptr, true);
+  o.AddComponent<engine::ui::Button>().targetGraphic = &plate;
+  auto& icon = Node(rt, "PlayButtonIcon", o, {0, 0.5f}, {75, 0}, {110, 110});
+  AddImage(icon, Palette::White, Sprite("IconPlay")).preserveAspect = true;
+  auto& label = Fill(rt, "PlayButtonLabel", o, 140, 6, 20, 6);
+  AddTerm(label, "MAIN_PLAY", 46, Palette::White, TextAnchor::MiddleCenter, true);
+  return o;
+}
+
+// The intro plays between the bars; the poster (the page's own picture, the
+// whale, the play button, the hint, the timer and the onboarding panel) lies
+// over it while it does not play, so nothing of the poster covers the film.
 void BuildMain(engine::Runtime& rt, SceneObject& canvas) {
   auto& page = MakePage(rt, "MainScreen", canvas, Sprite("Background"));
-  Title(rt, page, "MAIN_TITLE", -kTopBar - 90);
-  auto& whale = Node(rt, "Whale", page, {0.5f, 0.5f}, {0, 120}, {820, 620});
+  auto& screen = Fill(rt, "IntroVideo", page, 0, kBottomBar, 0, kTopBar);
+  AddImage(screen, Palette::DeepSea);
+  auto& film = Fill(rt, "IntroVideoPicture", screen);
+  auto& picture = film.AddComponent<engine::ui::RawImage>();
+  picture.raycastTarget = false;
+  auto& fitter = film.AddComponent<engine::ui::AspectRatioFitter>();
+  fitter.aspectMode = engine::ui::AspectMode::FitInParent;
+  fitter.aspectRatio = 544.0f / 752.0f;
+  auto& player = screen.AddComponent<engine::VideoPlayer>();
+  player.waitForFirstFrame = true;
+  player.targetTexture = std::make_shared<engine::Texture>(544, 752);
+  player.targetTexture->Fill(Palette::DeepSea);
+  player.targetTexture->Apply();
+  picture.texture = player.targetTexture;
+  player.audioOutput = &screen.AddComponent<engine::AudioSource>();
+
+  auto& poster = Fill(rt, "IntroImage", page);
+  auto background = Sprite("Background");
+  AddImage(poster, background ? Palette::White : Palette::Sea, background);
+  Title(rt, poster, "MAIN_TITLE", -kTopBar - 90);
+  auto& whale = Node(rt, "Whale", poster, {0.5f, 0.5f}, {0, 120}, {820, 620});
   AddImage(whale, Palette::White, Sprite("GuideWhale")).preserveAspect = true;
-  auto& hint = Node(rt, "Hint", page, {0.5f, 0}, {0, kBottomBar + 250}, {920, 260});
+  auto& play = BuildPlayButton(rt, poster);
+  auto& hint = Node(rt, "Hint", poster, {0.5f, 0}, {0, kBottomBar + 250}, {920, 260});
   AddTerm(hint, "MAIN_HINT", 50, Palette::White);
-  BuildTimerWidget(rt, page);
+  BuildTimerWidget(rt, poster);
+  BuildOnboardingPanel(rt, poster);
   AddTopBar(rt, page);
   AddBottomBar(rt, page);
-  BuildOnboardingPanel(rt, page);
-  page.AddComponent<MainScreenController>();
+
+  auto& main = page.AddComponent<MainScreenController>();
+  main.video = &player;
+  main.playBTN = &play;
+  main.introImage = &poster;
+  main.instructionScreen = InstructionScreenPath;
 }
 
 // One tile per collectable animal, five to a row, in catalogue order.
@@ -272,7 +317,7 @@ void AddTopBar(engine::Runtime& rt, SceneObject& page) {
   script.logoImage = &logoImage;
   script.polishLogoSprite = Sprite("LogoPolish");
   script.englishLogoSprite = Sprite("LogoEnglish");
-  script.instructionScreen = "Templates/InstructionScreen";
+  script.instructionScreen = InstructionScreenPath;
 }
 
 void AddBottomBar(engine::Runtime& rt, SceneObject& page) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -88,7 +89,8 @@ void VideoPlayer::SetFrame(long long frame) {
 }
 
 void VideoPlayer::Prepare() {
-  if (_prepared || _preparing) return;
+  // Nothing to prepare yet: the source may be chosen just before Play.
+  if (_prepared || _preparing || _url.empty()) return;
   StartSession();
 }
 
@@ -229,6 +231,8 @@ void VideoPlayer::OnBatch(std::uint64_t generation, const std::shared_ptr<Batch>
 }
 
 void VideoPlayer::StartClock() {
+  LogInfo("Video: playing " + std::filesystem::path(_url).filename().string() + " from frame " +
+          std::to_string(_startFrame));
   _clockRunning = true;
   _clockStart = Now();
   _soundStarted = false;
@@ -311,6 +315,7 @@ void VideoPlayer::Update() {
       _playing = false;
       _startFrame = 0;
     }
+    LogInfo("Video: reached the end of " + std::filesystem::path(_url).filename().string());
     endReached.Invoke(this);
     return;
   }

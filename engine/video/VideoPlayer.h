@@ -53,7 +53,7 @@ class VideoPlayer : public Component {
   Ref<AudioSource> audioOutput;  // plays the sound track; none: silent
 
   /* PLAYBACK */
-  void Prepare();                 // decodes the first frame on a worker
+  void Prepare();                 // decodes the first frame on a worker; without a source, nothing
   bool isPrepared() const { return _prepared; }
   void Play();                    // from the set frame; prepares first when needed
   void Stop();

@@ -35,6 +35,11 @@ const std::vector<Picture>& Pictures() {
       {"TimerPanel", 420, 190, false},   {"IconBack", 200, 200, true},      {"IconInfo", 200, 200, true},
       {"IconHome", 200, 200, true},      {"IconScore", 200, 200, true},     {"IconScan", 200, 200, true},
       {"IconAnimals", 200, 200, true},   {"Clock", 200, 200, true},         {"Check", 200, 200, true},
+      {"IconPlay", 200, 200, true},      {"IconNext", 200, 200, true},      {"IconPrevious", 200, 200, true},
+      {"IconClose", 200, 200, true},     {"Dot", 64, 64, true},
+      // The instruction pages' pictures, drawn from the intro's slides at twice their size.
+      {"InfoPage1", 1088, 1120, false},  {"InfoPage2", 1088, 1120, false},  {"InfoPage3", 1088, 1120, false},
+      {"InfoPage4", 1088, 1120, false},  {"InfoPage5", 1088, 1120, false},
   };
   return pictures;
 }

@@ -20,6 +20,10 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiFinds.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/RecorderOutput.h"
+#include "engine/render/Renderer.h"
+#include "engine/video/VideoPlayer.h"
 #include "game/animals/InventoryScreenController.h"
 #include "game/animals/MainScreenController.h"
 #include "game/qr/ScanQrScreen.h"
@@ -59,6 +63,12 @@ struct GameRun {
 
   GameRun(std::shared_ptr<engine::PrefMap> disk, engine::Vec2 screen = {1080, 1920})
       : game(Options(std::move(disk), screen)), rt(game.runtime()) {}
+  // These runs are of a player who has seen the instructions, so none lie over the page.
+  static std::shared_ptr<engine::PrefMap> SeenInstructions() {
+    auto disk = std::make_shared<engine::PrefMap>();
+    (*disk)["INFO_VIEWED"] = 1;
+    return disk;
+  }
 
   static content::GameSession::Options Options(std::shared_ptr<engine::PrefMap> disk, engine::Vec2 screen) {
     content::GameSession::Options o;
@@ -133,7 +143,7 @@ class Onboarding : public ::testing::TestWithParam<Language> {};
 // coming back, closes from its button, and stays closed for the rest of the
 // run, also after the menu scene is built again by a trip to the AR scene.
 TEST_P(Onboarding, ShowsAtStartClosesFromItsButtonAndStaysClosedForTheRun) {
-  auto disk = std::make_shared<engine::PrefMap>();
+  auto disk = GameRun::SeenInstructions();
   GameRun run(disk);
   run.ToMainScreen(GetParam());
   EXPECT_TRUE(run.PanelShown());
@@ -166,7 +176,7 @@ TEST_P(Onboarding, ShowsAtStartClosesFromItsButtonAndStaysClosedForTheRun) {
 // Across runs: closed without the tick, it greets the next start again;
 // ticked (by its label, as a child would tap it) it never comes back.
 TEST_P(Onboarding, TheNextRunShowsItUntilTheLabelTicksDontShowAgain) {
-  auto disk = std::make_shared<engine::PrefMap>();
+  auto disk = GameRun::SeenInstructions();
   {
     GameRun first(disk);
     first.ToMainScreen(GetParam());
@@ -196,7 +206,7 @@ TEST_P(Onboarding, TheNextRunShowsItUntilTheLabelTicksDontShowAgain) {
     GameRun third(disk);
     third.ToMainScreen(GetParam());
     EXPECT_FALSE(third.PanelShown()) << "dontShow stored: not at start";
-    EXPECT_FALSE(third.Named("MainScreen").FindChild("OnBoardingPanel")->activeInHierarchy());
+    EXPECT_FALSE(third.Named("MainScreen").FindChild("IntroImage")->FindChild("OnBoardingPanel")->activeInHierarchy());
     third.Tap("ScanButton");
     ASSERT_TRUE(third.Showing<ScanQrScreen>());
     third.Tap("HomeButton");
@@ -206,6 +216,59 @@ TEST_P(Onboarding, TheNextRunShowsItUntilTheLabelTicksDontShowAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, Onboarding, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+/* ---- the first start: instructions, then the intro ---- */
+
+class FirstStart : public ::testing::TestWithParam<Language> {};
+
+// The instructions lie over the main screen; closing them plays the built
+// intro of the language, decoded for real: its pictures are drawn between
+// the bars where the poster was, and its sound plays.
+TEST_P(FirstStart, TheInstructionsThenTheIntroInTheLanguageWithItsSound) {
+  GameRun run(std::make_shared<engine::PrefMap>());
+  auto recorder = std::make_shared<engine::RecorderOutput>();
+  engine::AudioSystem::Of(run.rt).SetOutput(recorder);
+  run.ToMainScreen(GetParam());
+  EXPECT_TRUE(run.Sees(run.Term("INFO_HEADER")));
+  EXPECT_TRUE(run.Sees(run.Term("INFO_TITLE_1")));
+
+  run.Tap("InfoBackButton");
+  auto& video = *run.Named("IntroVideo").GetComponent<engine::VideoPlayer>();
+  // Each frame waits for the decoder, as the simulator does, so no picture is skipped.
+  for (int n = 0; n < 600 && video.framesShown() < 10; ++n) {
+    run.rt.WaitForJobs();
+    run.rt.Step(kFrame);
+  }
+  ASSERT_GE(video.framesShown(), 10) << video.url();
+  EXPECT_FALSE(run.Sees(run.Term("INFO_HEADER")));
+  EXPECT_FALSE(run.Sees(run.Term("MAIN_TITLE"))) << "the poster is away while the intro plays";
+  EXPECT_EQ(video.width(), 544);
+  EXPECT_EQ(video.height(), 752);
+  EXPECT_GT(video.length(), 45) << "about a minute";
+  EXPECT_LT(video.length(), 100);
+  const std::string stem = std::string("intro_") + GetParam().name;
+  const auto* sound = recorder->Last(stem);
+  ASSERT_NE(sound, nullptr) << "the intro's sound was not played";
+  EXPECT_TRUE(sound->playing());
+
+  // What is on the screen in the middle of the film is the film's own picture.
+  auto& renderer = engine::Renderer::Of(run.rt);
+  const engine::Texture& screen = renderer.ReadScreen();
+  const Rect film = run.RectOf("IntroVideoPicture");
+  const auto& frame = *video.targetTexture;
+  int close = 0, total = 0;
+  for (float fx : {0.3f, 0.5f, 0.7f})
+    for (float fy : {0.3f, 0.5f, 0.7f}) {
+      const auto a = screen.GetPixel(int(film.x + film.width * fx), int(film.y + film.height * fy));
+      const auto b = frame.GetPixel(int(frame.width() * fx), int(frame.height() * fy));
+      close += std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) < 0.15f;
+      ++total;
+    }
+  EXPECT_GE(close, total - 1) << "the film is drawn where it plays";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, FirstStart, ::testing::ValuesIn(kLanguages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 /* ---- the timer widget ---- */
@@ -230,7 +293,7 @@ class TimerWidgetRest : public ::testing::TestWithParam<ScreenCase> {};
 TEST_P(TimerWidgetRest, RestsHiddenAndSlidesInWhole) {
   const engine::Vec2 screenSize = GetParam().size;
   const Rect screen{0, 0, screenSize.x, screenSize.y};
-  GameRun run(std::make_shared<engine::PrefMap>(), screenSize);
+  GameRun run(GameRun::SeenInstructions(), screenSize);
   run.ToMainScreen(kLanguages[0]);
   ASSERT_TRUE(run.PanelShown());
 

@@ -54,7 +54,10 @@ TEST_P(MenuStart, SplashThenLanguageThenTheMainScreenWithAnEmptyStack) {
   EXPECT_EQ(game.localization().CurrentLanguage(), language);
   ASSERT_TRUE(Showing<MainScreenController>(rt));
   EXPECT_TRUE(ScreenManager::Instance()->screenDataList().empty());
-  EXPECT_TRUE(SeesText(rt, language == "Polish" ? "Uratuj morskie zwierzęta!" : "Rescue the sea animals!"));
+  // A first start: the instructions lie over the main screen until closed.
+  EXPECT_TRUE(SeesText(rt, language == "Polish" ? "Jak grać?" : "How to play"));
+  TapButton(rt, "InfoBackButton");
+  EXPECT_FALSE(SeesText(rt, language == "Polish" ? "Jak grać?" : "How to play"));
 
   // The bottom bar reaches the score screen, and back returns to the main screen.
   TapButton(rt, "ScoreButton");
@@ -63,6 +66,7 @@ TEST_P(MenuStart, SplashThenLanguageThenTheMainScreenWithAnEmptyStack) {
   EXPECT_TRUE(SeesText(rt, language == "Polish" ? "0 min. i 0 sek." : "0 min. and 0 sec."));
   TapButton(rt, "BackButton");
   EXPECT_TRUE(Showing<MainScreenController>(rt));
+  EXPECT_TRUE(SeesText(rt, language == "Polish" ? "Uratuj morskie zwierzęta!" : "Rescue the sea animals!"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, MenuStart, ::testing::Values("English", "Polish"));
