@@ -135,13 +135,13 @@ void BuildTimerWidget(engine::Runtime& rt, SceneObject& page) {
 
 // The play button: its icon beside its label, so the label reads on one line.
 SceneObject& BuildPlayButton(engine::Runtime& rt, SceneObject& parent) {
-  auto& o = Node(rt, "PlayButton", parent, {0.5f, 0.5f}, {0, -265}, {640, 140});
+  auto& o = Node(rt, "PlayButton", parent, {0.5f, 0.5f}, {0, -265}, {760, 140});
   auto& plate = AddImage(o, Palette::Coral, nullptr, true);
   o.AddComponent<engine::ui::Button>().targetGraphic = &plate;
   auto& icon = Node(rt, "PlayButtonIcon", o, {0, 0.5f}, {75, 0}, {110, 110});
   AddImage(icon, Palette::White, Sprite("IconPlay")).preserveAspect = true;
   auto& label = Fill(rt, "PlayButtonLabel", o, 140, 6, 20, 6);
-  AddTerm(label, "MAIN_PLAY", 46, Palette::White, TextAnchor::MiddleCenter, true);
+  AddTerm(label, "MAIN_PLAY", 44, Palette::White, TextAnchor::MiddleCenter, true);
   return o;
 }
 
