@@ -13,6 +13,17 @@ extern char** environ;
 
 namespace platform::os {
 
+namespace {
+
+// "Browser: opening KodyQRKelvorn.zip (https://...)": what opens, then where.
+std::string Opening(const std::string& address) {
+  const auto slash = address.find_last_of('/');
+  const std::string name = slash == std::string::npos ? address : address.substr(slash + 1);
+  return "Browser: opening " + name + " (" + address + ")";
+}
+
+}  // namespace
+
 bool IsOpenableAddress(std::string_view address) {
   if (!address.starts_with("https://") && !address.starts_with("file://")) return false;
   for (unsigned char c : address)
@@ -36,7 +47,7 @@ bool SystemWebBrowser::OpenUrl(const std::string& address) {
     engine::LogError("Browser: cannot start " + _program + " to open " + address + ": " + std::strerror(err));
     return false;
   }
-  engine::LogInfo("Browser: opening " + address);
+  engine::LogInfo(Opening(address));
   // The opener returns at once on most desktops; it is reaped off the main thread either way.
   std::thread([pid] {
     int status = 0;
@@ -51,7 +62,7 @@ bool LoggingWebBrowser::OpenUrl(const std::string& address) {
     engine::LogError("Browser: not opening '" + address + "': only https:// and file:// addresses are opened");
     return false;
   }
-  engine::LogInfo("Browser: opening " + address);
+  engine::LogInfo(Opening(address));
   return true;
 }
 
