@@ -12,21 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "apps/codes/PhotoList.h"
 #include "apps/codes/ReferenceReaders.h"
 #include "platform/qrdecode/QrDecoder.h"
 
 namespace kelvorn::codes {
 
-struct Photo {
-  std::string file;  // relative to the folder
-  std::string kind;
-  int codes = 0;
-};
-
-// DIR/photos.csv, checked whole: the header, three fields a line, a relative
-// path inside the folder, a code count from 0 to 1000. Throws
-// std::runtime_error naming the file and line.
-std::vector<Photo> ReadPhotoList(const std::string& dir);
 
 // A photo read from its file, in the forms the port and the references take.
 struct PhotoPicture {
