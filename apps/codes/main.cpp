@@ -19,7 +19,7 @@ struct Command {
 
 // One line per subcommand; each lives in its own file.
 constexpr Command kCommands[] = {
-    {"decode", "decode IMAGE... | decode --photos DIR", kelvorn::codes::DecodeCommand},
+    {"decode", "decode IMAGE... | decode --photos [DIR] [--each]", kelvorn::codes::DecodeCommand},
     {"cards", "cards [--set maze|home] [--module MM] [--distance M] [--codes FILE] [--assets DIR] OUT.pdf",
      kelvorn::codes::CardsCommand},
     {"png", "png [--set maze|home] [--module MM] [--distance M] [--codes FILE] [--assets DIR] DIR",
