@@ -209,6 +209,7 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
   };
 
   const bool rowsShared = std::fabs(syStep) < 1.0;
+  const bool opaque = sc == 3 && t.a == 256;  // covers whatever is below: nothing to blend
   if (rowsShared) {
     cacheA.resize(static_cast<std::size_t>(n));
     cacheB.resize(static_cast<std::size_t>(n));
@@ -235,9 +236,14 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
     if (rowsShared) {
       const std::uint32_t* r0 = cached(v.i0, v.i1);
       std::uint8_t* d = PixelAt(_target, b.x0, y);
-      if (dc == 4 && OpaqueRun(d, n)) {  // the usual case: lerp, tint and blend in one pass
+      if (dc == 4 && (opaque || OpaqueRun(d, n))) {  // the usual case: lerp, tint and blend in one pass
         const std::uint32_t* r1 = v.f ? cached(v.i1, v.i0) : r0;
-        tinted ? CompositeLerpedOpaqueRow<true>(d, r0, r1, v.f, n, t) : CompositeLerpedOpaqueRow<false>(d, r0, r1, v.f, n, t);
+        if (opaque)
+          tinted ? CompositeLerpedOpaqueRow<true, true>(d, r0, r1, v.f, n, t)
+                 : CompositeLerpedOpaqueRow<false, true>(d, r0, r1, v.f, n, t);
+        else
+          tinted ? CompositeLerpedOpaqueRow<true, false>(d, r0, r1, v.f, n, t)
+                 : CompositeLerpedOpaqueRow<false, false>(d, r0, r1, v.f, n, t);
         continue;
       }
       if (v.f == 0) {

@@ -26,6 +26,7 @@ inline std::uint32_t Pack(std::uint32_t r, std::uint32_t g, std::uint32_t b, std
 
 inline std::uint32_t Premultiply(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
   if (a == 255) return Pack(r, g, b, 255);
+  if (a == 0) return 0;  // the clear surround of most sprites
   return Pack(Div255(r * a), Div255(g * a), Div255(b * a), a);
 }
 
@@ -174,8 +175,9 @@ inline void CompositeOpaqueRow(std::uint8_t* d, const std::uint8_t* s, int n, co
 // Source-over onto d (RGBA8, every pixel opaque) of two rows of packed
 // premultiplied texels lerped (weight f of b, 0..256, as Lerp) and tinted:
 // one pass for a scaled blit's row, the same values as Lerp then
-// CompositeOpaqueRow.
-template <bool Tinted>
+// CompositeOpaqueRow. Opaque: every texel and the tint are opaque, so the
+// result is the texel whatever d holds, and d need not be opaque.
+template <bool Tinted, bool Opaque>
 inline void CompositeLerpedOpaqueRow(std::uint8_t* d, const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f,
                                      int n, const Tint& tint) {
   const auto r = static_cast<std::uint16_t>(tint.r), g = static_cast<std::uint16_t>(tint.g),
@@ -187,11 +189,11 @@ inline void CompositeLerpedOpaqueRow(std::uint8_t* d, const std::uint32_t* a, co
     U8x8 ra, rb, below;
     std::memcpy(&ra, a + i, 8);
     std::memcpy(&rb, b + i, 8);
-    std::memcpy(&below, d, 8);
+    if constexpr (!Opaque) std::memcpy(&below, d, 8);
     U16x8 p = (__builtin_convertvector(ra, U16x8) * wa + __builtin_convertvector(rb, U16x8) * wb) >> 8;
     if constexpr (Tinted) p = (p * t) >> 8;
-    const U16x8 out = p + Div255(__builtin_convertvector(below, U16x8) * (255 - AlphaLanes(p)));
-    const U8x8 bytes = __builtin_convertvector(out, U8x8);  // opaque below: alpha comes out 255
+    if constexpr (!Opaque) p += Div255(__builtin_convertvector(below, U16x8) * (255 - AlphaLanes(p)));
+    const U8x8 bytes = __builtin_convertvector(p, U8x8);  // opaque below: alpha comes out 255
     std::memcpy(d, &bytes, 8);
   }
   for (; i < n; ++i, d += 4) {

@@ -297,6 +297,8 @@ bool DrawFaceAsBlit(Painter& painter, const View& view, const Face& f, TextureCa
     if (c.z <= 0 || c.z < view.nearZ || c.z > view.farZ) return false;
   const Vec2 p0 = Project(view, corners[0]), p1 = Project(view, corners[1]), p2 = Project(view, corners[2]),
              p3 = Project(view, corners[3]);
+  for (const Vec2& p : {p0, p1, p2, p3})
+    if (std::fabs(p.x) > 1e6f || std::fabs(p.y) > 1e6f) return false;  // the spans clamp such faces
   // Within a small fraction of a pixel: an upright rectangle, and its centre
   // where an affine map puts it (no depth change across the face).
   constexpr float kEps = 1.0f / 64;

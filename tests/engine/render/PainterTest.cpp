@@ -180,3 +180,26 @@ TEST(Painter, MaskCoverageScalesTheColoursAlpha) {
   EXPECT_TRUE(Near(t.GetPixel(0, 0), {0.25f, 0.25f, 0.25f, 1}, 2.5f / 255));
   EXPECT_EQ(t.GetPixel(1, 0), kBlack);
 }
+
+TEST(Painter, ScaledOpaquePictureCoversWhateverIsBelow) {
+  // An RGB8 picture scaled up (the rows-shared path) gives the same pixels,
+  // all opaque, over a clear, a see-through and an opaque target.
+  Texture src(3, 2, TextureFormat::RGB8);
+  const Color texels[] = {kRed, kGreen, kBlue, kWhite, kBlack, Color::Bytes(200, 120, 40)};
+  for (int i = 0; i < 6; ++i) src.SetPixel(i % 3, i / 3, texels[i]);
+  const Color below[] = {{0, 0, 0, 0}, {0, 1, 0, 0.5f}, Color::Bytes(20, 60, 120)};
+  Texture first = Canvas(23, 17, below[0]);
+  Painter(first).DrawTexture({0.3f, 0.6f, 22, 16}, src);
+  for (const Color& c : below) {
+    SCOPED_TRACE(::testing::Message() << "below alpha " << c.a);
+    Texture t = Canvas(23, 17, c);
+    Painter(t).DrawTexture({0.3f, 0.6f, 22, 16}, src);
+    for (int y = 1; y < 17; ++y)
+      for (int x = 0; x < 22; ++x) {
+        ASSERT_EQ(t.GetPixel(x, y).a, 1.0f) << x << "," << y;
+        ASSERT_EQ(t.GetPixel(x, y), first.GetPixel(x, y)) << x << "," << y;
+      }
+  }
+  EXPECT_TRUE(Near(first.GetPixel(0, 1), kRed));  // bottom left, clamped at the edge
+  EXPECT_TRUE(Near(first.GetPixel(21, 16), Color::Bytes(200, 120, 40)));
+}
