@@ -16,6 +16,7 @@
 #include "engine/render/Text.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -490,6 +491,30 @@ void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCac
 
 /* UI */
 
+// The caret of the field being typed into: a bar in its text's colour after
+// the code point before the caret, on the text's line.
+void DrawCaret(Runtime& rt, Painter& painter) {
+  ui::InputField* field = ui::EventSystem::Of(rt).focused();
+  if (!field || !field->CaretVisible()) return;
+  ui::Text* text = field->textComponent.get();
+  if (!text || !text->isActiveAndEnabled() || !text->rectTransform()) return;
+  const Rect r = text->rectTransform()->WorldRect();
+  TextStyle style;
+  style.size = text->DrawnFontSize();
+  style.bold = text->bold;
+  style.wrap = false;
+  if (style.size < 0.5f) return;
+  const std::string& s = text->text;
+  const float prefix = s.empty() ? 0 : TextRenderer::Shared().Measure(std::string_view(s).substr(0, field->caretPosition()), style).x;
+  const float full = s.empty() ? 0 : TextRenderer::Shared().Measure(s, style).x;
+  const int column = static_cast<int>(text->alignment) % 3, row = static_cast<int>(text->alignment) / 3;
+  const float left = column == 0 ? r.x : column == 1 ? r.x + (r.width - full) / 2 : r.x + r.width - full;
+  const float height = style.size * 1.15f;
+  const float bottom = row == 0 ? r.y + r.height - height : row == 1 ? r.y + (r.height - height) / 2 : r.y;
+  const float width = std::max(2.0f, std::round(style.size * 0.07f));
+  painter.FillRect({left + prefix, bottom, width, height}, text->color);
+}
+
 void DrawUi(Runtime& rt, Texture& target, TextureCache& cache) {
   Painter painter(target);
   for (ui::Graphic* g : ui::GraphicsInDrawOrder(rt)) {
@@ -517,6 +542,7 @@ void DrawUi(Runtime& rt, Texture& target, TextureCache& cache) {
       TextRenderer::Shared().Draw(painter, text->rectTransform()->WorldRect(), text->text, style);
     }
   }
+  DrawCaret(rt, painter);
 }
 
 }  // namespace

@@ -115,8 +115,7 @@ void EventSystem::RunStage() {
   }
 
   if (InputField* f = focused(); f && f->isActiveAndEnabled()) {
-    bool submit = in.GetKeyDown("return") || in.GetKeyDown("enter");
-    Runtime::Guard("typing", [&] { f->Type(in.inputString(), in.GetKeyDown("backspace"), submit); });
+    Runtime::Guard("typing", [&] { f->Type(in); });
   }
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/SceneObject.h"
@@ -9,6 +10,9 @@
 #include "engine/ui/SwipeDetector.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/input/Input.h"
+#include "engine/text/Utf8.h"
+#include "engine/core/Runtime.h"
 
 // Index: Image, Text, Button, Toggle, InputField, SwipeDetector.
 
@@ -99,18 +103,22 @@ void InputField::SetText(std::string_view text) {
   std::string limited = Limit(text);
   if (limited == _text) return;
   _text = std::move(limited);
+  _caret = _text.size();
   Show();
   onValueChanged.Invoke(_text);
 }
 
 void InputField::SetTextWithoutNotify(std::string_view text) {
   _text = Limit(text);
+  _caret = _text.size();
   Show();
 }
 
 void InputField::ActivateInputField() {
   if (!IsInteractable() || _focused) return;
   _focused = true;
+  _caret = _text.size();
+  _caretSince = runtime().time().unscaledTime;
   EventSystem::Of(runtime()).Focus(this);
 }
 
@@ -122,17 +130,49 @@ void InputField::DeactivateInputField() {
 
 void InputField::OnDisable() { _focused = false; }  // hidden mid-edit: the edit is dropped, not ended
 
-void InputField::Type(std::string_view typed, bool backspace, bool submit) {
+bool InputField::CaretVisible() const {
+  if (!_focused || !isActiveAndEnabled()) return false;
+  const double since = runtime().time().unscaledTime - _caretSince;
+  return since < 0.6 || std::fmod(since - 0.6, 1.0) >= 0.5;
+}
+
+void InputField::Type(const Input& in) {
   std::string next = _text;
-  if (backspace && !next.empty()) {
-    std::size_t end = next.size() - 1;
-    while (end > 0 && IsContinuation(next[end])) --end;
-    next.erase(end);
+  std::size_t caret = std::min(_caret, next.size());
+  const std::size_t before = caret;
+  if (in.GetKeyDown("backspace") && caret > 0) {
+    const std::size_t from = utf8::Previous(next, caret);
+    next.erase(from, caret - from);
+    caret = from;
   }
-  for (char c : typed)
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) next += c;  // one line: no control characters
-  SetText(next);
-  if (submit) DeactivateInputField();
+  if (in.GetKeyDown("delete") && caret < next.size()) next.erase(caret, utf8::Next(next, caret) - caret);
+  if (in.GetKeyDown("left")) caret = utf8::Previous(next, caret);
+  if (in.GetKeyDown("right")) caret = utf8::Next(next, caret);
+  if (in.GetKeyDown("home")) caret = 0;
+  if (in.GetKeyDown("end")) caret = next.size();
+  // One line: control characters go; so do bytes that are not UTF-8 (a paste
+  // from elsewhere), so the text stays well formed for whoever reads it.
+  std::string typed;
+  for (char c : utf8::Sanitize(in.inputString()))
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) typed += c;
+  // Past the limit, only what still fits goes in.
+  if (characterLimit > 0) {
+    const std::size_t room = static_cast<std::size_t>(characterLimit) - std::min<std::size_t>(utf8::Count(next), characterLimit);
+    std::size_t cut = 0;
+    for (std::size_t n = 0; cut < typed.size() && n < room; ++n) cut = utf8::Next(typed, cut);
+    typed.resize(cut);
+  }
+  next.insert(caret, typed);
+  caret += typed.size();
+  const bool moved = caret != before || next != _text;
+  if (next != _text) {
+    _text = std::move(next);
+    Show();
+    onValueChanged.Invoke(_text);
+  }
+  _caret = std::min(caret, _text.size());
+  if (moved) _caretSince = runtime().time().unscaledTime;
+  if (in.GetKeyDown("return") || in.GetKeyDown("enter")) DeactivateInputField();
 }
 
 void InputField::Show() {

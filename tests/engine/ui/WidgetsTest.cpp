@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Renderer.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/SwipeDetector.h"
@@ -105,6 +106,102 @@ TEST(InputField, TapToTypeBackspaceAndEndTheEdit) {
   ui.Tap({900, 900});
   EXPECT_FALSE(ui.field->isFocused()) << "a touch elsewhere ends the edit";
   EXPECT_EQ(ui.ends.size(), 2u);
+}
+
+namespace {
+
+// One frame with a key pressed, then released.
+void Press(FieldScene& ui, const char* key) {
+  ui.input.KeyDown(key);
+  ui.Frames();
+  ui.input.KeyUp(key);
+  ui.Frames();
+}
+
+}  // namespace
+
+TEST(InputField, EditsAtTheCaretByCodePoint) {
+  FieldScene ui;
+  ui.Tap({150, 150});
+  ui.input.TypeText("Gżegżółka");
+  ui.Frames();
+  EXPECT_EQ(ui.field->caretPosition(), ui.field->text().size()) << "typing leaves the caret at the end";
+  Press(ui, "home");
+  Press(ui, "right");
+  Press(ui, "right");  // after "Gż"
+  EXPECT_EQ(ui.field->caretPosition(), 3u) << "ż is two bytes, one step";
+  Press(ui, "backspace");  // the ż goes
+  ui.input.TypeText("rz");
+  ui.Frames();
+  EXPECT_EQ(ui.field->text(), "Grzegżółka");
+  Press(ui, "delete");  // the e after the caret
+  EXPECT_EQ(ui.field->text(), "Grzgżółka");
+  Press(ui, "end");
+  Press(ui, "left");
+  Press(ui, "left");
+  Press(ui, "backspace");  // ł, two bytes
+  EXPECT_EQ(ui.field->text(), "Grzgżóka");
+  Press(ui, "home");
+  Press(ui, "backspace");  // nothing before the caret
+  Press(ui, "left");
+  EXPECT_EQ(ui.field->text(), "Grzgżóka");
+  EXPECT_EQ(ui.field->caretPosition(), 0u);
+}
+
+TEST(InputField, APasteKeepsOneLineOfWellFormedTextWithinTheLimit) {
+  FieldScene ui;
+  ui.field->characterLimit = 12;
+  ui.Tap({150, 150});
+  // as a clipboard may hold it: a line break, a tab, a stray byte
+  ui.input.TypeText("jan.kowalski\r\n@\tpoczta\xC0.pl");
+  ui.Frames();
+  EXPECT_EQ(ui.field->text(), "jan.kowalski");
+  Press(ui, "backspace");
+  ui.input.TypeText("ąę");  // room for one more letter only
+  ui.Frames();
+  EXPECT_EQ(ui.field->text(), "jan.kowalską");
+  EXPECT_EQ(ui.changes.size(), 3u);
+}
+
+TEST(InputField, TheCaretIsDrawnWhereTheNextLetterGoes) {
+  FieldScene ui;
+  ui.shown->alignment = TextAnchor::MiddleLeft;
+  ui.shown->color = Color::Bytes(200, 0, 0);
+  ui.shown->fontSize = 40;
+  auto& renderer = Renderer::Of(ui.rt);
+  renderer.SetEnabled(true);
+  // the column of caret-red pixels on the field's middle row
+  auto caretColumns = [&] {
+    std::vector<int> xs;
+    const Texture& screen = renderer.ReadScreen();
+    for (int x = 100; x < 500; ++x) {
+      const auto* p = screen.data() + (static_cast<std::size_t>(140) * screen.width() + x) * 4;
+      if (p[0] > 150 && p[1] < 60 && p[2] < 60) xs.push_back(x);
+    }
+    return xs;
+  };
+  ui.Frames();
+  EXPECT_TRUE(caretColumns().empty()) << "no caret before the field is focused";
+  ui.Tap({150, 150});
+  ui.Frames();
+  auto empty = caretColumns();
+  ASSERT_FALSE(empty.empty()) << "a caret at the start of the empty field";
+  EXPECT_LT(empty.front(), 106);
+  ui.input.TypeText("Ala");
+  ui.Frames();
+  // after the text, so right of where it stood; the letters are red too, so
+  // take the right-most red column
+  auto typed = caretColumns();
+  ASSERT_FALSE(typed.empty());
+  EXPECT_GT(typed.back(), empty.back() + 40);
+  // it blinks: some later frame has none of the lit caret columns
+  bool dark = false;
+  for (int i = 0; i < 70 && !dark; ++i) {
+    ui.Frames();
+    auto now = caretColumns();
+    dark = now.empty() || now.back() < typed.back();
+  }
+  EXPECT_TRUE(dark) << "the caret blinks";
 }
 
 TEST(SwipeDetector, HorizontalDragsOnItsRectangle) {
