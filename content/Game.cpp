@@ -4,7 +4,9 @@
 #include "content/scenes/ArScene.h"
 #include "content/scenes/InfoOverlay.h"
 #include "content/scenes/MenuScene.h"
+#include "content/scenes/RankingScene.h"
 #include "content/templates/AnimalTemplates.h"
+#include "engine/core/Log.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/video/VideoDecoder.h"
 #include "platform/video/FfmpegVideoDecoder.h"
@@ -14,6 +16,8 @@ namespace kelvorn::content {
 void RegisterScenes(engine::Runtime& rt) {
   rt.RegisterScene("MenuScene", BuildMenuScene);
   rt.RegisterScene("chryste_panie", BuildArScene);
+  rt.RegisterScene("Ranking", BuildRankingScene);
+  RegisterRankingTemplates(rt);
   RegisterAnimalTemplates(rt);
   RegisterInfoOverlay(rt);
 }
@@ -33,12 +37,35 @@ GameSession::GameSession(Options options) {
   engine::Runtime& rt = *_runtime;
   if (_prefsFolder) rt.SetPrefs(_prefsFolder->TakeStore());
   RegisterScenes(rt);
+  if (options.database) OpenDatabase(*options.database);
   if (options.beforeFirstScene) options.beforeFirstScene(rt);
   rt.LoadScene(options.firstScene);
 }
 
+void GameSession::OpenDatabase(const platform::clouddb::DbSettings& settings) {
+  namespace db = platform::clouddb;
+  std::shared_ptr<db::CloudDb> opened;
+  try {
+    opened = db::CloudDb::Open(settings);
+  } catch (const std::exception& e) {
+    engine::LogError(std::string("The leaderboard store cannot be opened (") + e.what() +
+                     "); scores are kept in memory in this run");
+    opened = db::CloudDb::Open({});
+  }
+  // Where, but never how to log in: the setting may hold a password.
+  if (settings.kind == db::DbSettings::Kind::Postgresql)
+    engine::LogInfo("Leaderboard: a PostgreSQL server");
+  else
+    engine::LogInfo("Leaderboard: " + (settings.sqliteFile ? *settings.sqliteFile : std::string("in memory")));
+  _database = std::make_unique<db::ScopedCloudDb>(opened);
+  opened->MigrateAsync().ContinueWithOnMainThread([](const db::Task<db::Unit>& t) {
+    if (!t.IsCompletedSuccessfully()) engine::LogError("The leaderboard store is not ready: " + t.error());
+  });
+}
+
 GameSession::~GameSession() {
-  _runtime.reset();
+  _runtime.reset();  // waits for the store's requests in flight
+  _database.reset();
   platform::l10n::Localization::SetCurrent(_previous);
 }
 

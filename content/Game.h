@@ -12,6 +12,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/prefs/PrefsFolder.h"
 #include "game/progress/AesKeySetup.h"
+#include "platform/clouddb/CloudDb.h"
 #include "platform/l10n/Localization.h"
 
 namespace kelvorn::content {
@@ -38,6 +39,10 @@ class GameSession {
     // Where the encrypted preferences' key comes from; none: no key is set up
     // (tests that do not need one). A problem is one error, never a stop.
     std::optional<utils::crypto::AesKeySetup::Options> aesKey;
+    // The leaderboard's store, made the default client for the session and
+    // migrated at the first start; none: the default client as it is. One
+    // that cannot be opened leaves the leaderboard in memory (one error line).
+    std::optional<platform::clouddb::DbSettings> database;
   };
 
   explicit GameSession(Options options);  // loads the first scene
@@ -51,8 +56,11 @@ class GameSession {
   const utils::crypto::AesKeySetup* aesKey() const { return _aesKey.get(); }    // null: none asked for
 
  private:
+  void OpenDatabase(const platform::clouddb::DbSettings& settings);
+
   std::unique_ptr<engine::PrefsFolder> _prefsFolder;  // holds the folder's lock until the runtime is gone
   std::unique_ptr<utils::crypto::AesKeySetup> _aesKey;  // set up while the game runs
+  std::unique_ptr<platform::clouddb::ScopedCloudDb> _database;
   std::unique_ptr<platform::l10n::Localization> _localization;
   platform::l10n::Localization* _previous = nullptr;
   std::unique_ptr<engine::Runtime> _runtime;  // declared last: destroyed first

@@ -1,5 +1,7 @@
 #include "apps/common/SimRunner.h"
 
+#include "apps/common/Database.h"
+
 #include "apps/common/Devices.h"
 #include "apps/common/ScriptLine.h"
 #include "platform/os/WallClock.h"
@@ -13,6 +15,8 @@
 #include "content/Game.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/InputField.h"
 #include "engine/physics/Collider.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/render/Renderer.h"
@@ -74,6 +78,7 @@ SimRunner::SimRunner(SimOptions options) : _options(std::move(options)) {
   content::GameSession::Options game;
   if (_options.dataDir) game.prefsFile = *_options.dataDir / "prefs.sqlite";
   game.aesKey = _options.aesKey;
+  game.database = DatabaseSettings(_options.dataDir, _options.database, _options.config);
   game.beforeFirstScene = [this](engine::Runtime& rt) {
     rt.Seed(_options.seed);
     engine::Input::Of(rt).SetScreenSize(_options.width, _options.height);
@@ -149,6 +154,24 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
       auto* rect = button->GetComponent<engine::ui::RectTransform>();
       engine::Vec2 at = rect ? rect->WorldCenter() : engine::Vec2{};
       TapAt(at.x, at.y);
+    } else if (cmd == "tap-field") {
+      need(1, "tap-field <input field object name>");
+      const std::string target = Join(w, 1);
+      engine::ui::InputField* field = nullptr;
+      for (auto* f : rt.FindObjectsOfType<engine::ui::InputField>())
+        if (f->object().name() == target && f->IsInteractable()) field = f;
+      if (!field) throw ScriptError{"no active input field named '" + target + "'"};
+      auto* rect = field->GetComponent<engine::ui::RectTransform>();
+      engine::Vec2 at = rect ? rect->WorldCenter() : engine::Vec2{};
+      TapAt(at.x, at.y);
+      if (!field->isFocused()) throw ScriptError{"the field '" + target + "' did not take the tap (covered?)"};
+    } else if (cmd == "type") {
+      need(1, "type <text>");
+      auto* field = engine::ui::EventSystem::Of(rt).focused();
+      if (!field) throw ScriptError{"no input field is focused: tap one first (tap-field)"};
+      // the rest of the line as written, spaces inside kept
+      engine::Input::Of(rt).TypeText(Join(w, 1));
+      Frames(2.0 / _options.fps);
     } else if (cmd == "drag") {
       need(5, "drag <x1> <y1> <x2> <y2> <seconds>");
       engine::Vec2 a{static_cast<float>(Number(w[1], "x1")), static_cast<float>(Number(w[2], "y1"))};

@@ -68,6 +68,8 @@ struct SimOptions {
   // Where the encrypted preferences' key comes from (the simulator: the
   // user's key file, made on a first start); none: no key is set up.
   std::optional<utils::crypto::AesKeySetup::Options> aesKey;
+  std::optional<std::string> database;            // --db sqlite|postgresql
+  std::optional<std::filesystem::path> config;    // --config FILE
 };
 
 class SimRunner {

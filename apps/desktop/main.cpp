@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "apps/common/Database.h"
 #include "apps/common/Devices.h"
 #include "apps/common/Options.h"
 #include "apps/common/SdlAudio.h"
@@ -30,6 +32,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/EventSystem.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TypeName.h"
 
@@ -42,6 +45,8 @@ struct Options {
   int width = 540, height = 960;
   double quitAfter = -1;  // seconds; asks the window to close, as a user would
   std::string screenshot; // written just before quitting
+  std::optional<std::string> database;          // --db sqlite|postgresql
+  std::optional<std::filesystem::path> config;  // --config FILE
 };
 
 std::filesystem::path DefaultDataDir() {
@@ -53,7 +58,8 @@ std::filesystem::path DefaultDataDir() {
 
 int Usage() {
   std::cerr << "usage: kelvorn [--data-dir DIR] [--fps N] [--size WxH] [--ar sim|off]\n"
-               "               [--camera webcam[:DEVICE]|file:PATH|virtual] [--quit-after S] [--screenshot FILE]\n";
+               "               [--camera webcam[:DEVICE]|file:PATH|virtual] [--quit-after S] [--screenshot FILE]\n"
+               "               [--db sqlite|postgresql] [--config FILE]\n";
   return 2;
 }
 
@@ -128,6 +134,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  SDL_StartTextInput();  // typed letters, Polish ones included, arrive as UTF-8 text
+
   // Sound is welcome but not required: without a device the game plays silent.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) engine::AudioSystem::SetDefaultOutput(kelvorn::apps::SdlAudioOutput::Open());
 
@@ -136,6 +144,17 @@ int main(int argc, char** argv) {
     kelvorn::content::GameSession::Options game;
     game.prefsFile = options.dataDir / "prefs.sqlite";
     game.aesKey = kelvorn::utils::crypto::AesKeySetup::Options{kelvorn::utils::crypto::AesKeySetup::DefaultKeyFile(), true};
+    try {
+      game.database = kelvorn::apps::DatabaseSettings(options.dataDir, options.database, options.config);
+    } catch (const std::exception& e) {
+      std::cerr << "kelvorn: " << e.what() << "\n";
+      engine::AudioSystem::SetDefaultOutput(nullptr);
+      devices.reset();
+      SDL_DestroyRenderer(sdl);
+      SDL_DestroyWindow(window);
+      SDL_Quit();
+      return 2;
+    }
     int pixelW = options.width, pixelH = options.height;
     SDL_GetRendererOutputSize(sdl, &pixelW, &pixelH);
     game.beforeFirstScene = [&](engine::Runtime& rt) {
@@ -219,6 +238,22 @@ int main(int argc, char** argv) {
           case SDL_KEYDOWN: {
             if (!e.key.repeat) input.KeyDown(KeyName(e.key.keysym.sym));
             SDL_Keycode k = e.key.keysym.sym;
+            // While a field takes text, keys are for typing: no card tray, no walking.
+            if (engine::ui::EventSystem::Of(rt).focused()) {
+              const bool paste = (k == SDLK_v && (e.key.keysym.mod & KMOD_CTRL)) ||
+                                 (k == SDLK_INSERT && (e.key.keysym.mod & KMOD_SHIFT));
+              if (paste && SDL_HasClipboardText()) {
+                char* clip = SDL_GetClipboardText();
+                if (clip) input.TypeText(clip);
+                SDL_free(clip);
+              }
+              // held editing keys repeat, as in any text box
+              if (e.key.repeat && (k == SDLK_BACKSPACE || k == SDLK_DELETE || k == SDLK_LEFT || k == SDLK_RIGHT)) {
+                input.KeyUp(KeyName(k));
+                input.KeyDown(KeyName(k));
+              }
+              break;
+            }
             if (k == SDLK_LEFTBRACKET || k == SDLK_RIGHTBRACKET) {
               tray = (tray + (k == SDLK_RIGHTBRACKET ? 1 : codes.size() - 1)) % codes.size();
               if (holding) devices->ShowCode(rt, std::string(codes[tray].name));

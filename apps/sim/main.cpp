@@ -1,6 +1,7 @@
 // kelvorn-sim: the game headless, driven by a script (see SimRunner.h).
 //
-//   kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] [--ar sim|off] [--camera SOURCE] SCRIPT|-
+//   kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] [--ar sim|off] [--camera SOURCE]
+//               [--db sqlite|postgresql] [--config FILE] SCRIPT|-
 
 #include <cstdint>
 #include <fstream>
@@ -15,7 +16,7 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] [--ar sim|off] [--camera SOURCE] SCRIPT|-\n";
+  std::cerr << "usage: kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] [--ar sim|off] [--camera SOURCE]\n                   [--db sqlite|postgresql] [--config FILE] SCRIPT|-\n";
   return 2;
 }
 
@@ -47,6 +48,12 @@ int main(int argc, char** argv) {
         options.arSimulated = v == "sim";
       } else if (a == "--camera") {
         options.camera = value();
+      } else if (a == "--db") {
+        std::string v = value();
+        if (v != "sqlite" && v != "postgresql") throw std::invalid_argument("--db takes sqlite or postgresql");
+        options.database = v;
+      } else if (a == "--config") {
+        options.config = value();
       } else if (a == "--seed") {
         options.seed = static_cast<std::uint32_t>(kelvorn::apps::ParseWholeOption(a, value(), 0, UINT32_MAX));
       } else if (a == "--help" || a == "-h") {

@@ -7,6 +7,7 @@
 #include "engine/ui/AspectRatioFitter.h"
 #include "engine/ui/RawImage.h"
 #include "engine/video/VideoPlayer.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Toggle.h"
 #include "engine/resources/Resources.h"
 #include "game/animals/AnimalExtension.h"
@@ -16,6 +17,8 @@
 #include "game/animals/ResourcesDirectories.h"
 #include "game/animals/InventoryScreenController.h"
 #include "game/animals/MainScreenController.h"
+#include "game/leaderboard/CloudDbInit.h"
+#include "game/leaderboard/OpenRanking.h"
 #include "game/progress/PlayTimeManager.h"
 #include "game/progress/ScoreManager.h"
 #include "game/progress/ScoreScreenController.h"
@@ -258,6 +261,70 @@ engine::ui::Text& ScoreRow(engine::Runtime& rt, SceneObject& card, const char* n
   return AddText(value, "", 64, Palette::Ink, TextAnchor::MiddleCenter, true);
 }
 
+// A one-line field: a white plate that takes the tap, the typed text, and a
+// grey hint while it is empty.
+engine::ui::InputField& TextField(engine::Runtime& rt, const char* name, SceneObject& parent, float y,
+                                  const std::string& hintTerm, int limit) {
+  auto& o = Node(rt, name, parent, {0.5f, 1}, {0, y}, {840, 110});
+  auto& plate = AddImage(o, Palette::White, nullptr, true);
+  auto& field = o.AddComponent<engine::ui::InputField>();
+  field.targetGraphic = &plate;
+  field.characterLimit = limit;
+  auto& text = Fill(rt, "Text", o, 28, 0, 28, 0);
+  auto& shown = AddText(text, "", 44, Palette::Ink, TextAnchor::MiddleLeft);
+  shown.wrap = false;
+  field.textComponent = &shown;
+  auto& hint = Fill(rt, "Placeholder", o, 28, 0, 28, 0);
+  AddTerm(hint, hintTerm, 40, engine::Color::Bytes(150, 162, 178), TextAnchor::MiddleLeft);
+  field.placeholder = hint.GetComponent<engine::ui::Text>();
+  return field;
+}
+
+// The send-score panel: a title that tells where the sending stands, the
+// name and address fields, the invalid-address message, Send and Close.
+SceneObject& BuildSendScorePanel(engine::Runtime& rt, SceneObject& page, SceneObject& openButton) {
+  // Between the screen's title and its two buttons, so neither is half hidden.
+  auto& popup = Node(rt, "SendScorePopUp", page, {0.5f, 0.5f}, {0, 30}, {980, 1100});
+  AddPicture(popup, Palette::Foam, "Panel", true);
+  auto& title = Node(rt, "Title", popup, {0.5f, 1}, {0, -108}, {860, 130});
+  auto& titleTerm = AddTerm(title, "SEND_SCORE_INFO", 48, Palette::Ink, TextAnchor::MiddleCenter, true);
+  auto& nameLabel = Node(rt, "NameLabel", popup, {0.5f, 1}, {0, -195}, {840, 56});
+  AddTerm(nameLabel, "NAME_LABEL", 38, Palette::Sea, TextAnchor::MiddleLeft, true);
+  auto& name = TextField(rt, "NameField", popup, -275, "NAME_PLACEHOLDER", 40);
+  auto& mailLabel = Node(rt, "MailLabel", popup, {0.5f, 1}, {0, -370}, {840, 56});
+  AddTerm(mailLabel, "EMAIL_LABEL", 38, Palette::Sea, TextAnchor::MiddleLeft, true);
+  auto& mail = TextField(rt, "MailField", popup, -450, "EMAIL_PLACEHOLDER", 254);
+  auto& error = Node(rt, "ErrorLabel", popup, {0.5f, 1}, {0, -545}, {840, 80});
+  AddTerm(error, "ERROR_EMAIL", 36, Palette::Coral, TextAnchor::MiddleCenter, true);
+  error.SetActive(false);
+  auto& privacy = Node(rt, "PrivacyNote", popup, {0.5f, 1}, {0, -640}, {840, 110});
+  AddTerm(privacy, "RANKING_PRIVACY", 32, Palette::Ink, TextAnchor::MiddleCenter);
+  auto& sendButton = MakeButton(rt, "SendButton", popup, {0.5f, 0}, {0, 255}, {560, 130},
+                                {.plate = Palette::Kelp, .label = "SEND", .labelColor = Palette::White});
+  sendButton.interactable = false;
+  sendButton.disabledColor = engine::Color::Bytes(178, 196, 206);
+  auto& close = MakeButton(rt, "ClosePopUp", popup, {0.5f, 0}, {0, 112}, {420, 96},
+                           {.plate = Palette::Sea, .label = "CLOSE", .fontSize = 40, .labelColor = Palette::White});
+  engine::Ref<SceneObject> popupRef(&popup);
+  close.onClick.AddListener([popupRef] {
+    if (popupRef) popupRef->SetActive(false);
+  });
+  auto& panel = popup.AddComponent<CloudDbInit>();
+  panel.sendScore = "SEND_SCORE_INFO";
+  panel.sent = "SCORE_SENT";
+  panel.noInternetConnection = "NO_CONNECTION";
+  panel.notSent = "NOT_SENT";
+  panel.sending = "SENDING";
+  panel.sTitle = &titleTerm;
+  panel.inputFieldName = &name;
+  panel.inputFieldMail = &mail;
+  panel.errorLabel = &error;
+  panel.sendBTN = &sendButton;
+  panel.sendScorePanel = &popup;
+  panel.sendButtonOnMain = &openButton;
+  return popup;
+}
+
 void BuildScore(engine::Runtime& rt, SceneObject& canvas) {
   auto& page = MakePage(rt, "ScoreScreen", canvas, Sprite("Background"));
   auto& title = Title(rt, page, "SCORE_TITLE_NO_GAME", -kTopBar - 90);
@@ -267,20 +334,12 @@ void BuildScore(engine::Runtime& rt, SceneObject& canvas) {
   auto& time = ScoreRow(rt, card, "TimeRow", "TIME_LABEL", -260);
   auto& collected = ScoreRow(rt, card, "CollectedRow", "COLLECTED_LABEL", -470);
   auto& saved = ScoreRow(rt, card, "RescuedRow", "RESCUED_LABEL", -680);
-  auto& send = MakeButton(rt, "SendScoreButton", page, {0.5f, 0}, {0, kBottomBar + 120}, {600, 150},
+  auto& send = MakeButton(rt, "SendScoreButton", page, {0.5f, 0}, {-255, kBottomBar + 120}, {490, 150},
                           {.plate = Palette::Coral, .label = "SEND_SCORE", .labelColor = Palette::White});
-
-  // The send-score panel: its form arrives with the leaderboard.
-  auto& popup = Node(rt, "SendScorePopUp", page, {0.5f, 0.5f}, {0, 0}, {900, 700});
-  AddPicture(popup, Palette::Foam, "Panel", true);
-  auto& info = Node(rt, "Info", popup, {0.5f, 1}, {0, -220}, {780, 300});
-  AddTerm(info, "SEND_SCORE_INFO", 52, Palette::Ink);
-  auto& close = MakeButton(rt, "ClosePopUp", popup, {0.5f, 0}, {0, 130}, {460, 140},
-                           {.plate = Palette::Sea, .label = "CLOSE", .labelColor = Palette::White});
-  engine::Ref<SceneObject> popupRef(&popup);
-  close.onClick.AddListener([popupRef] {
-    if (popupRef) popupRef->SetActive(false);
-  });
+  auto& ranking = MakeButton(rt, "RankingButton", page, {0.5f, 0}, {255, kBottomBar + 120}, {490, 150},
+                             {.plate = Palette::Sun, .label = "RANKING_BUTTON"});
+  page.AddComponent<OpenRanking>().ranking = &ranking;
+  auto& popup = BuildSendScorePanel(rt, page, send.object());
 
   AddTopBar(rt, page);
   AddBottomBar(rt, page);

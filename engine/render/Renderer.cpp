@@ -17,6 +17,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -517,14 +518,24 @@ void DrawCaret(Runtime& rt, Painter& painter) {
 
 void DrawUi(Runtime& rt, Texture& target, TextureCache& cache) {
   Painter painter(target);
+  // Controls that cannot be pressed now and have a look for it.
+  std::vector<std::pair<const ui::Graphic*, Color>> disabled;
+  for (ui::Selectable* s : rt.FindObjectsOfType<ui::Selectable>())
+    if (s->disabledColor && !s->interactable && s->targetGraphic) disabled.push_back({s->targetGraphic.get(), *s->disabledColor});
+  auto colorOf = [&](const ui::Graphic* g, Color own) {
+    for (const auto& [graphic, color] : disabled)
+      if (graphic == g) return color;
+    return own;
+  };
   for (ui::Graphic* g : ui::GraphicsInDrawOrder(rt)) {
     if (!g->Draws()) continue;  // the rule the UI finds use too
     if (auto* image = dynamic_cast<ui::Image*>(g)) {
       const Rect r = image->DrawRect();
+      const Color color = colorOf(image, image->color);
       if (image->sprite)
-        cache.DrawScaled(painter, r, image->sprite, image->color, {0, 0, 1, 1});
+        cache.DrawScaled(painter, r, image->sprite, color, {0, 0, 1, 1});
       else
-        painter.FillRect(r, image->color);
+        painter.FillRect(r, color);
     } else if (auto* raw = dynamic_cast<ui::RawImage*>(g)) {
       const Rect r = raw->rectTransform()->WorldRect();
       if (raw->texture)

@@ -6,6 +6,8 @@
 // again. A selectable takes part only while it is interactable and active
 // and enabled.
 
+#include <optional>
+
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/Graphic.h"
@@ -18,6 +20,9 @@ class Selectable : public Component {
  public:
   bool interactable = true;
   Ref<Graphic> targetGraphic;  // the graphic that shows it (for the renderer's states)
+  // Drawn instead of the target graphic's colour while not interactable, so
+  // a control that cannot be pressed looks it; none: no change.
+  std::optional<Color> disabledColor;
 
   bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
 

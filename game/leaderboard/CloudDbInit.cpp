@@ -89,6 +89,7 @@ void CloudDbInit::SaveScoreDataToDatabase() {
     return;
   }
   SetSendInteractable(false);
+  if (!sending.empty()) SetTitle(sending);
   platform::clouddb::Fields fields;
   try {
     fields = GetUserScoreData();

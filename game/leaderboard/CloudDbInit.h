@@ -23,6 +23,9 @@ class CloudDbInit : public engine::Component {
   std::string sent;                  // after a successful write
   std::string noInternetConnection;  // when the device has no network
   std::string notSent;               // after a failed write
+  // While the write is in flight; empty: the title stays as it was. Without
+  // it, a second try after a failure went on saying "not sent" while sending.
+  std::string sending;
   engine::Ref<platform::l10n::Localizer> sTitle;
   engine::Ref<engine::ui::InputField> inputFieldName;
   engine::Ref<engine::ui::InputField> inputFieldMail;
