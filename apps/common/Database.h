@@ -12,8 +12,8 @@
 
 namespace kelvorn::apps {
 
-// $XDG_CONFIG_HOME/kelvorn/kelvorn.conf, else ~/.config/kelvorn/kelvorn.conf.
-std::filesystem::path DefaultConfigFile();
+// leaderboard.conf in the game's configuration folder, if there is one.
+std::optional<std::filesystem::path> DefaultConfigFile();
 
 // The settings for a run: backend is --db (sqlite or postgresql), config
 // --config; the embedded store is dataDir/leaderboard.sqlite, or in memory

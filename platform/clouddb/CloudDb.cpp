@@ -1,7 +1,6 @@
 #include "platform/clouddb/CloudDb.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 
 #include "platform/clouddb/PostgresBackend.h"
@@ -32,12 +31,6 @@ Task<T> Start(std::shared_ptr<Backend> backend, Work work) {
   return task;
 }
 
-std::string Trim(std::string s) {
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return "";
-  const auto last = s.find_last_not_of(" \t\r");
-  return s.substr(first, last - first + 1);
-}
 
 }  // namespace
 
@@ -140,37 +133,23 @@ ScopedCloudDb::ScopedCloudDb(std::shared_ptr<CloudDb> db) {
 
 ScopedCloudDb::~ScopedCloudDb() { CloudDb::SetDefaultInstance(std::move(_previous)); }
 
-DbSettings ReadDbSettings(const std::optional<std::string>& configFile, std::optional<std::string> sqliteDefault,
+DbSettings ReadDbSettings(const platform::os::Settings& settings, std::optional<std::string> sqliteDefault,
                           const std::optional<std::string>& backendOverride) {
-  std::optional<std::string> backend, connection, sqliteFile;
-  if (configFile) {
-    std::ifstream in(*configFile);
-    std::string line;
-    int lineNo = 0;
-    while (in && std::getline(in, line) && lineNo < 10000) {
-      ++lineNo;
-      line = Trim(line);
-      if (line.empty() || line[0] == '#') continue;
-      const auto eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
-      if (key == "backend") backend = value;
-      else if (key == "connection") connection = value;
-      else if (key == "sqlite_file") sqliteFile = value;
-    }
-  }
-  if (const char* env = std::getenv("KELVORN_DB_BACKEND"); env && *env) backend = env;
-  if (const char* env = std::getenv("KELVORN_DB_CONNECTION"); env && *env) connection = env;
-  if (backendOverride) backend = backendOverride;
-
+  auto text = [&](std::string_view name) -> std::optional<std::string> {
+    if (auto v = settings.Lookup(name)) return v->text;
+    return std::nullopt;
+  };
+  std::optional<std::string> backend = backendOverride ? backendOverride : text("db.backend");
   DbSettings s;
-  s.sqliteFile = sqliteFile ? sqliteFile : std::move(sqliteDefault);
+  s.sqliteFile = text("db.sqlite_file");
+  if (!s.sqliteFile) s.sqliteFile = std::move(sqliteDefault);
   if (!backend || *backend == "sqlite") return s;
   if (*backend != "postgresql")
     throw DbError("database backend \"" + *backend + "\" is not known (sqlite or postgresql)");
+  auto connection = text("db.connection");
   if (!connection || connection->empty())
-    throw DbError("the postgresql backend needs a connection setting (KELVORN_DB_CONNECTION or \"connection = ...\" "
-                  "in the configuration file)");
+    throw DbError("the postgresql backend needs a connection setting (KELVORN_DB_CONNECTION, or db.connection in " +
+                  (settings.sourceName().empty() ? std::string("the settings file") : settings.sourceName()) + ")");
   s.kind = DbSettings::Kind::Postgresql;
   s.connection = *connection;
   return s;

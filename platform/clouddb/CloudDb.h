@@ -19,6 +19,7 @@
 #include "platform/clouddb/Backend.h"
 #include "platform/clouddb/Task.h"
 #include "platform/clouddb/Value.h"
+#include "platform/os/Settings.h"
 
 namespace platform::clouddb {
 
@@ -104,13 +105,14 @@ class CloudDb {
   std::shared_ptr<Backend> _backend;
 };
 
-// Settings from the environment and the configuration file, in that order of
-// precedence (see README): KELVORN_DB_BACKEND (sqlite|postgresql) and
-// KELVORN_DB_CONNECTION, or "backend = ..." and "connection = ..." lines of
-// configFile. sqliteDefault is the file the embedded store uses. Throws
-// DbError for a backend name it does not know or a postgresql setting with
-// no connection.
-DbSettings ReadDbSettings(const std::optional<std::string>& configFile, std::optional<std::string> sqliteDefault,
+// The store a settings file names: "db.backend" (sqlite or postgresql),
+// "db.connection" (the libpq setting) and "db.sqlite_file", each overridden
+// by KELVORN_DB_BACKEND, KELVORN_DB_CONNECTION and KELVORN_DB_SQLITE_FILE
+// from the environment, and the backend by backendOverride (--db).
+// sqliteDefault is the embedded store's file when the settings name none.
+// Throws DbError for a backend it does not know or a postgresql store with
+// no connection setting; no message repeats a value but the backend's name.
+DbSettings ReadDbSettings(const platform::os::Settings& settings, std::optional<std::string> sqliteDefault,
                           const std::optional<std::string>& backendOverride = std::nullopt);
 
 // Installs a client for one scope, then puts the previous one back (tests).

@@ -338,29 +338,33 @@ TEST(SqliteStore, AFileThatIsNotADatabaseIsSetAsideUntouched) {
 }
 
 TEST(DbSettings, ComeFromTheFileAndTheEnvironment) {
-  char pattern[] = "/tmp/kelvorn-conf-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string conf = std::string(pattern) + "/kelvorn.conf";
-  { std::ofstream(conf) << "# venue\nbackend = postgresql\nconnection = host=db.example user=game\n"; }
+  using platform::clouddb::ReadDbSettings;
   unsetenv("KELVORN_DB_BACKEND");
   unsetenv("KELVORN_DB_CONNECTION");
-  auto s = platform::clouddb::ReadDbSettings(conf, "/data/leaderboard.sqlite");
+  unsetenv("KELVORN_DB_SQLITE_FILE");
+  const auto venue = platform::os::Settings::Parse(
+      "# venue\ndb.backend = postgresql\ndb.connection = host=db.example user=game password=x=y\n", "leaderboard.conf");
+  auto s = ReadDbSettings(venue, "/data/leaderboard.sqlite");
   EXPECT_EQ(s.kind, DbSettings::Kind::Postgresql);
-  EXPECT_EQ(s.connection, "host=db.example user=game");
-  EXPECT_EQ(platform::clouddb::ReadDbSettings(std::nullopt, "/d/l.sqlite").sqliteFile, "/d/l.sqlite");
-  EXPECT_EQ(platform::clouddb::ReadDbSettings(conf, "/d/l.sqlite", "sqlite").kind, DbSettings::Kind::Sqlite);
+  EXPECT_EQ(s.connection, "host=db.example user=game password=x=y") << "everything after the first =";
+  EXPECT_EQ(ReadDbSettings({}, "/d/l.sqlite").sqliteFile, "/d/l.sqlite");
+  EXPECT_EQ(ReadDbSettings(venue, "/d/l.sqlite", "sqlite").kind, DbSettings::Kind::Sqlite) << "--db wins";
   setenv("KELVORN_DB_CONNECTION", "postgresql://game@other/venue", 1);
-  EXPECT_EQ(platform::clouddb::ReadDbSettings(conf, std::nullopt).connection, "postgresql://game@other/venue");
+  EXPECT_EQ(ReadDbSettings(venue, std::nullopt).connection, "postgresql://game@other/venue");
   unsetenv("KELVORN_DB_CONNECTION");
-  EXPECT_THROW(platform::clouddb::ReadDbSettings(std::nullopt, std::nullopt, "postgresql"), platform::clouddb::DbError);
-  EXPECT_THROW(platform::clouddb::ReadDbSettings(std::nullopt, std::nullopt, "mongo"), platform::clouddb::DbError);
+  try {
+    ReadDbSettings({}, std::nullopt, "postgresql");
+    ADD_FAILURE() << "a server without a connection setting was accepted";
+  } catch (const platform::clouddb::DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("KELVORN_DB_CONNECTION"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(ReadDbSettings({}, std::nullopt, "mongo"), platform::clouddb::DbError);
   // the embedded store needs no network; a server elsewhere does, one on this machine not
   EXPECT_FALSE(CloudDb::Open({})->NeedsNetwork());
   EXPECT_TRUE(CloudDb::Open({.kind = DbSettings::Kind::Postgresql, .connection = "host=db.example"})->NeedsNetwork());
   EXPECT_FALSE(CloudDb::Open({.kind = DbSettings::Kind::Postgresql, .connection = "host=/run/pg"})->NeedsNetwork());
   EXPECT_FALSE(CloudDb::Open({.kind = DbSettings::Kind::Postgresql, .connection = "postgresql://localhost/x"})
                    ->NeedsNetwork());
-  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace
