@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -230,6 +231,35 @@ TEST(CodeCards, CardsThatDoNotReadBackAreErrorsNamingThemAndNothingIsWritten) {
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(std::filesystem::exists(pdf));
   EXPECT_FALSE(std::filesystem::exists(dir / "small.pdf.part"));
+}
+
+TEST(CodeCards, AHeadingTooLongForTheCardIsShrunkInsideTheFrame) {
+  auto cards = Set(CodeSet::Maze);
+  Card seal = cards[2];
+  seal.polishName = "Foka szara z Bałtyku, która lubi leżeć na plaży";
+  seal.englishName = "The grey seal of the Baltic Sea, who likes to lie on the beach";
+  const PrintResult printed = PrintCards({seal}, CodeSet::Maze, {}, true);
+  ASSERT_TRUE(printed.errors.empty()) << printed.errors.front();
+  ASSERT_EQ(printed.cards.size(), 1u);
+  auto page = engine::DecodeImage(printed.cards[0].png);
+  ASSERT_TRUE(page);
+  const double pxPerMm = page->width() / 210.0;
+  auto at = [&](double xMm, double yMm) {  // millimetres from the page's top left
+    return page->GetPixel(static_cast<int>(xMm * pxPerMm), page->height() - 1 - static_cast<int>(yMm * pxPerMm));
+  };
+  // The heading band's ends, the first and last 7 mm inside the trim, hold
+  // only the frame colour; the text is there between them.
+  const engine::Color frame = at(12, 12);
+  auto differs = [&](engine::Color c) {
+    return std::abs(c.r - frame.r) + std::abs(c.g - frame.g) + std::abs(c.b - frame.b) > 0.15f;
+  };
+  int stray = 0, text = 0;
+  for (double y = 16; y < 50; y += 0.25) {
+    for (double x : {11.0, 13.0, 15.0, 17.0, 193.0, 195.0, 197.0, 199.0}) stray += differs(at(x, y));
+    for (double x = 20; x < 190; x += 0.5) text += differs(at(x, y));
+  }
+  EXPECT_EQ(stray, 0) << "the heading runs into the frame";
+  EXPECT_GT(text, 1000) << "the heading is drawn";
 }
 
 /* THE FILES */
