@@ -203,6 +203,27 @@ inline void CompositeLerpedOpaqueRow(std::uint8_t* d, const std::uint32_t* a, co
   }
 }
 
+// Bilinear of the texel pairs at top and bottom (two neighbours each), with
+// weights fx, fy (0..255) of the right and the upper ones: the same value as
+// Lerp(Lerp(top[0], top[1], fx), Lerp(bottom[0], bottom[1], fx), fy).
+inline std::uint32_t Bilinear(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fx,
+                              std::uint32_t fy) {
+  U8x8 t, b;
+  std::memcpy(&t, top, 8);
+  std::memcpy(&b, bottom, 8);
+  const U16x8 wt = __builtin_convertvector(t, U16x8), wb = __builtin_convertvector(b, U16x8);
+  const U16x8 left = __builtin_shufflevector(wt, wb, 0, 1, 2, 3, 8, 9, 10, 11);
+  const U16x8 right = __builtin_shufflevector(wt, wb, 4, 5, 6, 7, 12, 13, 14, 15);
+  const auto x = static_cast<std::uint16_t>(fx), y = static_cast<std::uint16_t>(fy);
+  const U16x8 h = (left * static_cast<std::uint16_t>(256 - x) + right * x) >> 8;  // top row | bottom row
+  const U16x8 up = __builtin_shufflevector(h, h, 4, 5, 6, 7, 0, 1, 2, 3);
+  const U16x8 v = (h * static_cast<std::uint16_t>(256 - y) + up * y) >> 8;
+  const U8x8 bytes = __builtin_convertvector(v, U8x8);
+  std::uint32_t out;
+  std::memcpy(&out, &bytes, 4);
+  return out;
+}
+
 // True when every pixel of the RGBA8 run is opaque.
 inline bool OpaqueRun(const std::uint8_t* d, int n) {
   std::uint8_t all = 255;

@@ -447,7 +447,7 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
           for (int k = 0; k <= last; ++k, S += dS, T += dT) {
             const std::uint32_t* r0 = tex + static_cast<std::size_t>(T >> 16) * w + (S >> 16);
             const auto fx = static_cast<std::uint32_t>((S >> 8) & 255), fy = static_cast<std::uint32_t>((T >> 8) & 255);
-            *out++ = Lerp(Lerp(r0[0], r0[1], fx), Lerp(r0[w], r0[w + 1], fx), fy);
+            *out++ = Bilinear(r0, r0 + w, fx, fy);
           }
         } else {
           for (int k = 0; k <= last; ++k, S += dS, T += dT)
