@@ -9,34 +9,42 @@ namespace {
 // Keeps the window sums of squares within 32 bits.
 constexpr int kMaxRadius = 60;
 
-// Sums over the (2r+1)^2 window around every pixel, clipped at the borders
-// (with squares: of the squared values), by running sums along the rows and
-// then down the columns. Hands over one row of sums at a time: row(y, sums).
+// Sums over the (2r+1)^2 window around every pixel, clipped at the borders,
+// of the values and of their squares, by running sums along the rows and
+// then down the columns. Hands over one row at a time: row(y, sums, squares).
 template <class Row>
-void WindowSums(const GreyImage& in, int r, bool squares, Row row) {
+void WindowSums(const GreyImage& in, int r, Row row) {
   const int w = in.width, h = in.height;
-  std::vector<std::uint32_t> rows(static_cast<std::size_t>(w) * h);
+  const std::size_t n = static_cast<std::size_t>(w) * h;
+  std::vector<std::uint32_t> rows(n), rowsSq(n);
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* p = in.px.data() + static_cast<std::size_t>(y) * w;
     std::uint32_t* q = rows.data() + static_cast<std::size_t>(y) * w;
-    auto v = [&](int x) -> std::uint32_t { return squares ? std::uint32_t(p[x]) * p[x] : p[x]; };
-    std::uint32_t sum = 0;
-    for (int x = 0; x < std::min(r, w); ++x) sum += v(x);
+    std::uint32_t* qq = rowsSq.data() + static_cast<std::size_t>(y) * w;
+    auto sq = [](std::uint32_t v) { return v * v; };
+    std::uint32_t sum = 0, sumSq = 0;
+    for (int x = 0; x < std::min(r, w); ++x) sum += p[x], sumSq += sq(p[x]);
     for (int x = 0; x < w; ++x) {
-      if (x + r < w) sum += v(x + r);
-      if (x - r - 1 >= 0) sum -= v(x - r - 1);
+      if (x + r < w) sum += p[x + r], sumSq += sq(p[x + r]);
+      if (x - r - 1 >= 0) sum -= p[x - r - 1], sumSq -= sq(p[x - r - 1]);
       q[x] = sum;
+      qq[x] = sumSq;
     }
   }
-  std::vector<std::uint32_t> col(w, 0);
-  for (int y = 0; y < std::min(r, h); ++y)
-    for (int x = 0; x < w; ++x) col[x] += rows[static_cast<std::size_t>(y) * w + x];
+  std::vector<std::uint32_t> col(w, 0), colSq(w, 0);
+  auto add = [&](int y) {
+    const std::size_t at = static_cast<std::size_t>(y) * w;
+    for (int x = 0; x < w; ++x) col[x] += rows[at + x], colSq[x] += rowsSq[at + x];
+  };
+  auto remove = [&](int y) {
+    const std::size_t at = static_cast<std::size_t>(y) * w;
+    for (int x = 0; x < w; ++x) col[x] -= rows[at + x], colSq[x] -= rowsSq[at + x];
+  };
+  for (int y = 0; y < std::min(r, h); ++y) add(y);
   for (int y = 0; y < h; ++y) {
-    if (y + r < h)
-      for (int x = 0; x < w; ++x) col[x] += rows[static_cast<std::size_t>(y + r) * w + x];
-    if (y - r - 1 >= 0)
-      for (int x = 0; x < w; ++x) col[x] -= rows[static_cast<std::size_t>(y - r - 1) * w + x];
-    row(y, col.data());
+    if (y + r < h) add(y + r);
+    if (y - r - 1 >= 0) remove(y - r - 1);
+    row(y, col.data(), colSq.data());
   }
 }
 
@@ -60,40 +68,19 @@ GreyImage ApplyCurve(const GreyImage& in, double gamma) {
   return out;
 }
 
-GreyImage Sharpen(const GreyImage& in, int radius, double amount) {
-  radius = std::clamp(radius, 1, kMaxRadius);
-  const auto invX = InverseSpans(in.width, radius), invY = InverseSpans(in.height, radius);
-  const float a = float(amount);
-  GreyImage out = in;
-  WindowSums(in, radius, false, [&](int y, const std::uint32_t* sums) {
-    const std::uint8_t* p = in.px.data() + static_cast<std::size_t>(y) * in.width;
-    std::uint8_t* q = out.px.data() + static_cast<std::size_t>(y) * in.width;
-    for (int x = 0; x < in.width; ++x) {
-      const float mean = float(sums[x]) * invX[x] * invY[y];
-      q[x] = Clamp8(p[x] + a * (p[x] - mean));
-    }
-  });
-  return out;
-}
-
 GreyImage NormaliseContrast(const GreyImage& in, int radius) {
   radius = std::clamp(radius, 1, kMaxRadius);
   const auto invX = InverseSpans(in.width, radius), invY = InverseSpans(in.height, radius);
-  std::vector<float> means(in.px.size());
-  WindowSums(in, radius, false, [&](int y, const std::uint32_t* sums) {
-    float* m = means.data() + static_cast<std::size_t>(y) * in.width;
-    for (int x = 0; x < in.width; ++x) m[x] = float(sums[x]) * invX[x] * invY[y];
-  });
   GreyImage out = in;
-  WindowSums(in, radius, true, [&](int y, const std::uint32_t* squares) {
+  WindowSums(in, radius, [&](int y, const std::uint32_t* sums, const std::uint32_t* squares) {
     const std::uint8_t* p = in.px.data() + static_cast<std::size_t>(y) * in.width;
-    const float* m = means.data() + static_cast<std::size_t>(y) * in.width;
     std::uint8_t* q = out.px.data() + static_cast<std::size_t>(y) * in.width;
     for (int x = 0; x < in.width; ++x) {
-      const float meanSq = float(squares[x]) * invX[x] * invY[y];
+      const float inv = invX[x] * invY[y];
+      const float mean = float(sums[x]) * inv, meanSq = float(squares[x]) * inv;
       // The floor keeps flat paper flat instead of blowing its grain up.
-      const float spread = std::sqrt(std::max(0.0f, meanSq - m[x] * m[x])) + 8;
-      q[x] = Clamp8(128 + 60 * (p[x] - m[x]) / spread);
+      const float spread = std::sqrt(std::max(0.0f, meanSq - mean * mean)) + 8;
+      q[x] = Clamp8(128 + 60 * (p[x] - mean) / spread);
     }
   });
   return out;
@@ -114,6 +101,37 @@ GreyImage Shrink(const GreyImage& in, int fx, int fy) {
       }
       out.px[static_cast<std::size_t>(y) * out.width + x] = static_cast<std::uint8_t>((sum + n / 2) / n);
     }
+  return out;
+}
+
+GreyImage EnlargeMiddle(const GreyImage& in) {
+  const int x0 = in.width / 4, y0 = in.height / 4;
+  const int cw = std::max(1, in.width / 2), ch = std::max(1, in.height / 2);
+  GreyImage out{2 * cw, 2 * ch, std::vector<std::uint8_t>(std::size_t(4) * cw * ch)};
+  // A source row of the middle, enlarged along x, in quarters: output pixel
+  // 2x leans a quarter towards x - 1, 2x + 1 a quarter towards x + 1.
+  auto wide = [&](int y, std::vector<int>& row) {
+    const std::uint8_t* p = in.px.data() + std::size_t(y0 + std::clamp(y, 0, ch - 1)) * in.width + x0;
+    for (int x = 0; x < cw; ++x) {
+      const int left = p[std::max(x - 1, 0)], mid = p[x], right = p[std::min(x + 1, cw - 1)];
+      row[2 * x] = 3 * mid + left;
+      row[2 * x + 1] = 3 * mid + right;
+    }
+  };
+  std::vector<int> above(out.width), here(out.width), below(out.width);
+  wide(-1, above);
+  wide(0, here);
+  for (int y = 0; y < ch; ++y) {
+    wide(y + 1, below);
+    std::uint8_t* top = out.px.data() + std::size_t(2 * y) * out.width;
+    std::uint8_t* bottom = top + out.width;
+    for (int x = 0; x < out.width; ++x) {
+      top[x] = static_cast<std::uint8_t>((3 * here[x] + above[x] + 8) / 16);
+      bottom[x] = static_cast<std::uint8_t>((3 * here[x] + below[x] + 8) / 16);
+    }
+    std::swap(above, here);
+    std::swap(here, below);
+  }
   return out;
 }
 

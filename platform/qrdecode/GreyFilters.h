@@ -17,17 +17,19 @@ struct GreyImage {
 // Every value through a power curve: gamma > 1 darkens the mid-tones (a code
 // washed out by light), gamma < 1 lifts them (a code in the dark).
 GreyImage ApplyCurve(const GreyImage& in, double gamma);
-// Unsharp masking against the mean of a (2r+1)^2 window (r from 1 to 60): edges smeared by
-// blur or a lens out of focus are steepened again.
-GreyImage Sharpen(const GreyImage& in, int radius, double amount);
-// Each pixel's distance from the mean of its window in units of the window's
-// spread, centred on 128 (r from 1 to 60): uneven light (shadows, bright spots, glare) and
-// weak contrast come out alike, to be cut at a fixed middle threshold.
+// Each pixel's distance from the mean of its (2r+1)^2 window (r from 1 to
+// 60) in units of the window's spread, centred on 128: uneven light
+// (shadows, bright spots, glare) and weak contrast come out alike, to be cut
+// at a fixed middle threshold.
 GreyImage NormaliseContrast(const GreyImage& in, int radius);
 // Shrunk by whole factors along each axis, every output pixel the mean of its
 // block: halves noise and, shrunk along one axis only, makes the modules of a
 // code seen at a slant square again.
 GreyImage Shrink(const GreyImage& in, int fx, int fy);
+// The middle of the picture, half as wide and half as high (from width / 4,
+// height / 4 on), enlarged twice by bilinear interpolation: a small code
+// where the player aims, with more pixels to a module.
+GreyImage EnlargeMiddle(const GreyImage& in);
 // Light and dark swapped.
 GreyImage Invert(const GreyImage& in);
 

@@ -11,8 +11,8 @@
 // from, since this zxing-cpp has no switch for it.
 //
 // A phone photo of a printed code is often unreadable as it is: washed out
-// by light, dark, blurred, seen at a slant. When the picture as it is gives
-// nothing, it is read again through a few passes, each undoing one kind of
+// by light, in the dark, small, seen at a slant. When the picture as it is
+// gives nothing, it is read again through a few passes, each undoing one kind of
 // trouble, cheapest and most often useful first. Every pass only changes the
 // picture zxing looks at; its error correction decides whether a text comes
 // back, so a pass can find a code but never make one up.
@@ -50,7 +50,10 @@ GreyImage Luminance(const std::uint8_t* rgba, int width, int height, RowOrder ro
 struct Pass {
   GreyImage (*make)(const GreyImage&);
   ZXing::Binarizer binarizer;
-  int fx = 1, fy = 1;  // how much the pass shrank the picture, to place its codes in the original
+  // Where the pass's picture lies in the original, to place its codes: its
+  // size over the original's, and whether it is the middle (EnlargeMiddle).
+  float zoomX = 1, zoomY = 1;
+  bool middle = false;
 };
 
 // In order: cheap and often useful first.
@@ -63,11 +66,12 @@ const Pass kPhotoPasses[] = {
     {[](const GreyImage& g) { return ApplyCurve(g, 2.0); }, ZXing::Binarizer::LocalAverage},
     // seen at a slant from below or above, in bright light: rows squeezed
     // together so the modules are square again, mid-tones darker
-    {[](const GreyImage& g) { return ApplyCurve(Shrink(g, 1, 2), 2.0); }, ZXing::Binarizer::LocalAverage, 1, 2},
-    // blurred and noisy: steeper edges at half size
-    {[](const GreyImage& g) { return Sharpen(Shrink(g, 2, 2), 2, 1.0); }, ZXing::Binarizer::LocalAverage, 2, 2},
-    // uneven light over a noisy picture: local contrast at half size, cut in the middle
-    {[](const GreyImage& g) { return NormaliseContrast(Shrink(g, 2, 2), 10); }, ZXing::Binarizer::FixedThreshold, 2, 2},
+    {[](const GreyImage& g) { return ApplyCurve(Shrink(g, 1, 2), 2.0); }, ZXing::Binarizer::LocalAverage, 1, 0.5f},
+    // small, where the player aims: the middle enlarged, mid-tones darker
+    {[](const GreyImage& g) { return ApplyCurve(EnlargeMiddle(g), 2.0); }, ZXing::Binarizer::LocalAverage, 2, 2, true},
+    // uneven light over a noisy picture, or very dark: local contrast at
+    // half size, cut in the middle
+    {[](const GreyImage& g) { return NormaliseContrast(Shrink(g, 2, 2), 10); }, ZXing::Binarizer::FixedThreshold, 0.5f, 0.5f},
 };
 
 /* READING */
@@ -122,8 +126,8 @@ class ZxingDecoder final : public QrDecoder {
       if (!r.isValid() || r.isMirrored()) continue;
       double cx = 0, cy = 0;
       for (const auto& p : r.position()) cx += p.x, cy += p.y;
-      cx = cx / 4 * pass.fx - width / 2.0;
-      cy = cy / 4 * pass.fy - height / 2.0;
+      cx = cx / 4 / pass.zoomX + (pass.middle ? width / 4 : 0) - width / 2.0;
+      cy = cy / 4 / pass.zoomY + (pass.middle ? height / 4 : 0) - height / 2.0;
       found.push_back({r.text(), std::hypot(cx, cy)});
     }
     return Nearest(found);

@@ -1,0 +1,77 @@
+// The filters of the decoder's photo passes, on pictures small enough to
+// check by hand.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/qrdecode/GreyFilters.h"
+
+using namespace platform::qrdecode;
+
+namespace {
+
+GreyImage Picture(int w, int h, std::vector<std::uint8_t> px) { return {w, h, std::move(px)}; }
+
+GreyImage Flat(int w, int h, std::uint8_t v) { return {w, h, std::vector<std::uint8_t>(std::size_t(w) * h, v)}; }
+
+// Dark on the left half, light on the right, scaled into [lo, hi].
+GreyImage Step(int w, int h, std::uint8_t lo, std::uint8_t hi) {
+  GreyImage g = Flat(w, h, lo);
+  for (int y = 0; y < h; ++y)
+    for (int x = w / 2; x < w; ++x) g.px[std::size_t(y) * w + x] = hi;
+  return g;
+}
+
+std::uint8_t At(const GreyImage& g, int x, int y) { return g.px[std::size_t(y) * g.width + x]; }
+
+}  // namespace
+
+TEST(GreyFilters, ShrinkAveragesBlocksAlongEachAxis) {
+  const auto g = Picture(4, 2, {0, 100, 200, 255,  //
+                                50, 150, 0, 1});
+  const auto both = Shrink(g, 2, 2);
+  ASSERT_EQ(both.width, 2);
+  ASSERT_EQ(both.height, 1);
+  EXPECT_EQ(At(both, 0, 0), 75);   // (0 + 100 + 50 + 150) / 4
+  EXPECT_EQ(At(both, 1, 0), 114);  // (200 + 255 + 0 + 1) / 4, rounded
+  const auto rows = Shrink(g, 1, 2);  // a code seen at a slant: rows squeezed
+  ASSERT_EQ(rows.width, 4);
+  ASSERT_EQ(rows.height, 1);
+  EXPECT_EQ(rows.px, (std::vector<std::uint8_t>{25, 125, 100, 128}));
+}
+
+TEST(GreyFilters, EnlargeMiddleDoublesTheCentralQuarter) {
+  // 8 x 4: the middle is x 2..5, y 1..2; its left half dark, right half light.
+  GreyImage g = Flat(8, 4, 7);  // the border must not show in the result
+  for (int y = 1; y <= 2; ++y)
+    for (int x = 2; x <= 5; ++x) g.px[std::size_t(y) * 8 + x] = x < 4 ? 0 : 200;
+  const auto big = EnlargeMiddle(g);
+  ASSERT_EQ(big.width, 8);
+  ASSERT_EQ(big.height, 4);
+  for (int y = 0; y < 4; ++y) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(At(big, 0, y), 0);
+    EXPECT_EQ(At(big, 2, y), 0);
+    EXPECT_EQ(At(big, 3, y), 50);   // a quarter of the way towards the light side
+    EXPECT_EQ(At(big, 4, y), 150);  // and back
+    EXPECT_EQ(At(big, 7, y), 200);
+  }
+  EXPECT_EQ(EnlargeMiddle(Flat(5, 3, 90)).px, Flat(4, 2, 90).px);  // odd sides: the middle rounded down
+}
+
+TEST(GreyFilters, CurvesKeepBlackAndWhiteAndMoveTheMidTones) {
+  const auto g = Picture(3, 1, {0, 128, 255});
+  EXPECT_EQ(ApplyCurve(g, 2.0).px, (std::vector<std::uint8_t>{0, 64, 255}));
+  EXPECT_EQ(ApplyCurve(g, 0.5).px, (std::vector<std::uint8_t>{0, 181, 255}));
+  EXPECT_EQ(Invert(g).px, (std::vector<std::uint8_t>{255, 127, 0}));
+}
+
+TEST(GreyFilters, NormaliseContrastMakesBrightAndDarkPicturesAlike) {
+  EXPECT_EQ(NormaliseContrast(Flat(12, 6, 230), 3).px, Flat(12, 6, 128).px);
+  const auto bright = NormaliseContrast(Step(12, 6, 200, 250), 3);  // washed out
+  const auto dark = NormaliseContrast(Step(12, 6, 5, 55), 3);       // in the dark
+  EXPECT_EQ(bright.px, dark.px);
+  EXPECT_LT(At(bright, 5, 3), 100);  // the dark side well below the middle threshold
+  EXPECT_GT(At(bright, 6, 3), 156);
+}
