@@ -190,6 +190,9 @@ std::vector<std::uint8_t> EncodePng(cairo_surface_t* s, int dpi) {
     throw std::runtime_error("encoding a card as PNG failed");
   }
   png_set_write_fn(png, &bytes, WritePngBytes, nullptr);
+  // Pages are mostly flat colour: the "up" filter alone packs them as well as
+  // trying every filter per row, in a fraction of the time.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const auto perMetre = static_cast<png_uint_32>(std::lround(dpi / 0.0254));
