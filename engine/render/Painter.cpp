@@ -200,7 +200,7 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
     // Each texel of the row premultiplied once, then lerped per column.
     const std::uint8_t* r = texel(minX, y);
     const int width = maxX - minX + 1;
-    for (int i = 0; i < width; ++i) row[i] = ReadTexel(r + i * sc, sc);
+    ReadTexels(r, sc, width, row.data());
     for (int i = 0; i < n; ++i) {
       const Column& c = cols[i];
       const std::uint32_t p = row[c.i0 - minX];

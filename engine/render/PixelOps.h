@@ -235,4 +235,21 @@ inline std::uint32_t ReadTexel(const std::uint8_t* s, int channels) {
   return channels == 4 ? Premultiply(s[0], s[1], s[2], s[3]) : Pack(s[0], s[1], s[2], 255);
 }
 
+// ReadTexel over a run of n texels, two at a time for RGBA8.
+inline void ReadTexels(const std::uint8_t* s, int channels, int n, std::uint32_t* out) {
+  int i = 0;
+  if (channels == 4) {
+    const U16x8 alphaOnly = {0, 0, 0, 0xFFFF, 0, 0, 0, 0xFFFF};
+    for (; i + 2 <= n; i += 2, s += 8) {
+      U8x8 raw;
+      std::memcpy(&raw, s, 8);
+      const U16x8 p = __builtin_convertvector(raw, U16x8);
+      const U16x8 q = (Div255(p * AlphaLanes(p)) & ~alphaOnly) | (p & alphaOnly);
+      const U8x8 bytes = __builtin_convertvector(q, U8x8);
+      std::memcpy(out + i, &bytes, 8);
+    }
+  }
+  for (; i < n; ++i, s += channels) out[i] = ReadTexel(s, channels);
+}
+
 }  // namespace engine::pixel

@@ -22,7 +22,7 @@ const std::vector<std::uint32_t>& TextureCache::Premultiplied(const TexturePtr& 
     const int ch = texture->channels();
     const std::uint8_t* s = texture->data();
     it->texels.resize(static_cast<std::size_t>(texture->width()) * texture->height());
-    for (std::size_t i = 0; i < it->texels.size(); ++i, s += ch) it->texels[i] = pixel::ReadTexel(s, ch);
+    pixel::ReadTexels(s, ch, static_cast<int>(it->texels.size()), it->texels.data());
     it->version = texture->version();
   }
   it->used = _frame;

@@ -77,3 +77,19 @@ TEST(PixelOpsRows, LerpedRowCompositeEqualsLerpThenBlendPerPixel) {
     }
   }
 }
+
+TEST(PixelOps, ReadTexelsEqualsReadTexelOneByOne) {
+  for (int channels : {4, 3}) {
+    SCOPED_TRACE(channels);
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t seed = 5;
+    for (int i = 0; i < 9 * channels; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      bytes.push_back(static_cast<std::uint8_t>(i % 4 == 3 && i % 8 == 3 ? 255 : seed >> 24));  // some opaque
+    }
+    if (channels == 4) bytes[7] = 0;  // and a clear one
+    std::vector<std::uint32_t> out(9);
+    ReadTexels(bytes.data(), channels, 9, out.data());  // odd: the last one alone
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(out[i], ReadTexel(&bytes[i * channels], channels)) << i;
+  }
+}
