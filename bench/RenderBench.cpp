@@ -3,6 +3,14 @@
 // images and ~10 text blocks under one canvas, drawn through the same path
 // as the game (Renderer::Render over the runtime's canvases). Plus the
 // painter's building blocks on their own.
+//
+// Medians before and after the fast world-face paths (5 repetitions, the
+// two builds one after the other, machine load about 20 on 15 cores):
+//   BM_WorldQuadFullScreen        30.5 ms -> 13.1 ms
+//   BM_BlitFullScreen/1080/1      1.38 ms -> 1.41 ms  (memory bound)
+//   BM_BlitFullScreen/540/1       9.77 ms -> 4.73 ms
+//   BM_BlitFullScreen/540/0       3.62 ms -> 2.57 ms
+//   BM_BlitMovingCard             2.89 ms -> 1.52 ms
 
 #include <benchmark/benchmark.h>
 
