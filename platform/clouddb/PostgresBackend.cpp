@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -51,11 +52,18 @@ PostgresBackend::PostgresBackend(std::string connection) : _connection(std::move
   std::string host, hostaddr;
   for (PQconninfoOption* o = options; o->keyword; ++o) {
     if (!o->val) continue;
-    if (std::strcmp(o->keyword, "password") == 0 && *o->val) _secrets.emplace_back(o->val);
+    // Every part of the setting is kept out of messages, not only the
+    // password: host, user and database name say where a venue's data is.
+    // (A value of one or two letters is left, but never a password: hiding
+    // every "a" would make the message unreadable.)
+    const bool password = std::strcmp(o->keyword, "password") == 0;
+    if (*o->val && (password || std::strlen(o->val) >= 3)) _secrets.emplace_back(o->val);
     if (std::strcmp(o->keyword, "host") == 0) host = o->val;
     if (std::strcmp(o->keyword, "hostaddr") == 0) hostaddr = o->val;
   }
   PQconninfoFree(options);
+  // longest first, so a value inside another is not left half replaced
+  std::sort(_secrets.begin(), _secrets.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
   _remote = !(IsLocalHost(host) && IsLocalHost(hostaddr));
 }
 

@@ -29,7 +29,10 @@ class PgServer {
  public:
   static constexpr const char* kBin = "/usr/lib/postgresql/15/bin";
 
-  PgServer() = default;
+  // durable: the server syncs its writes to disk as a real one does (for
+  // write-rate figures); tests leave it off, a test cluster need not survive
+  // a power cut.
+  explicit PgServer(bool durable = false) : _durable(durable) {}
   ~PgServer() {
     Stop();
     if (!_dir.empty()) {
@@ -62,9 +65,9 @@ class PgServer {
 
   // Starts the stopped cluster again (after StopNow).
   std::string StartAgain() {
-    // fsync off: a test cluster need not survive a power cut.
+    const std::string options = std::string(_durable ? "" : "-F ") + "-k " + _dir + " -c listen_addresses= -p 5432";
     std::string why = Run({std::string(kBin) + "/pg_ctl", "-D", _dir + "/data", "-l", _dir + "/server.log", "-w", "-t",
-                           "60", "-o", "-F -k " + _dir + " -c listen_addresses= -p 5432", "start"});
+                           "60", "-o", options, "start"});
     if (!why.empty()) return "pg_ctl start failed: " + why + "\n" + ServerLog();
     _running = true;
     return "";
@@ -119,6 +122,7 @@ class PgServer {
     return args[_asUser.empty() ? 0 : 4] + " exited " + std::to_string(WEXITSTATUS(status)) + ": " + s.str();
   }
 
+  bool _durable = false;
   std::string _dir;
   std::string _asUser;
   bool _running = false;

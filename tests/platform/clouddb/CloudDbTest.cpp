@@ -262,6 +262,7 @@ TEST_P(PgOnly, TheConnectionSettingNeverReachesAMessage) {
   Await(task, false);
   ASSERT_TRUE(task.IsFaulted());
   EXPECT_EQ(task.error().find(secret), std::string::npos) << task.error();
+  EXPECT_EQ(task.error().find(ownServer->folder()), std::string::npos) << "nor where the server is: " << task.error();
   EXPECT_NE(task.error().find("cannot connect"), std::string::npos) << task.error();
   for (const auto& e : log.Entries()) EXPECT_EQ(e.text.find(secret), std::string::npos) << e.text;
   // an unreadable setting is refused without being repeated
