@@ -93,7 +93,7 @@ void Ranking(benchmark::State& state, bool postgres) {
   std::vector<double> ms;
   int year = 0;
   for (auto _ : state) {
-    QuerySpec q{.collection = "Users",
+    QueryRequest q{.collection = "Users",
                 .equalField = "year",
                 .equalValue = std::int32_t{2017 + year++ % kYears},
                 .orderDescendingBy = "score",

@@ -20,7 +20,7 @@ class DbError : public std::runtime_error {
 };
 
 // Equality filter on one field, descending order on one field, a limit.
-struct QuerySpec {
+struct QueryRequest {
   std::string collection;
   std::optional<std::string> equalField;
   Value equalValue;
@@ -39,7 +39,7 @@ class Backend {
   // Several whole-document writes in one transaction: all or none.
   virtual void SetAll(const std::string& collection, const std::vector<Document>& documents) = 0;
   virtual std::optional<Document> Get(const std::string& collection, const std::string& id) = 0;
-  virtual std::vector<Document> Run(const QuerySpec& query) = 0;
+  virtual std::vector<Document> Run(const QueryRequest& query) = 0;
   // Whether reaching the store needs the device's network (a remote server).
   virtual bool NeedsNetwork() const = 0;
 };

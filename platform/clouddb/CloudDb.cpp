@@ -60,37 +60,37 @@ Task<DocumentSnapshot> DocumentReference::GetSnapshotAsync() const {
 
 Query Query::WhereEqualTo(std::string field, Value value) const {
   Query q = *this;
-  q._spec.equalField = std::move(field);
-  q._spec.equalValue = std::move(value);
+  q._request.equalField = std::move(field);
+  q._request.equalValue = std::move(value);
   return q;
 }
 
 Query Query::OrderByDescending(std::string field) const {
   Query q = *this;
-  q._spec.orderDescendingBy = std::move(field);
+  q._request.orderDescendingBy = std::move(field);
   return q;
 }
 
 Query Query::Limit(std::int32_t limit) const {
   Query q = *this;
-  q._spec.limit = limit;
+  q._request.limit = limit;
   return q;
 }
 
 Task<QuerySnapshot> Query::GetSnapshotAsync() const {
-  return Start<QuerySnapshot>(_backend, [spec = _spec](Backend& b) {
+  return Start<QuerySnapshot>(_backend, [request = _request](Backend& b) {
     QuerySnapshot out;
-    for (auto& d : b.Run(spec)) out.documents.push_back({std::move(d.id), true, std::move(d.fields)});
+    for (auto& d : b.Run(request)) out.documents.push_back({std::move(d.id), true, std::move(d.fields)});
     return out;
   });
 }
 
 DocumentReference CollectionReference::Document(std::string id) const {
-  return DocumentReference(_backend, _spec.collection, std::move(id));
+  return DocumentReference(_backend, _request.collection, std::move(id));
 }
 
 Task<Unit> CollectionReference::SetAllAsync(std::vector<clouddb::Document> documents) const {
-  return Start<Unit>(_backend, [collection = _spec.collection, docs = std::move(documents)](Backend& b) {
+  return Start<Unit>(_backend, [collection = _request.collection, docs = std::move(documents)](Backend& b) {
     b.SetAll(collection, docs);
     return Unit{};
   });

@@ -56,24 +56,24 @@ class Query {
   Query OrderByDescending(std::string field) const;
   Query Limit(std::int32_t limit) const;
   Task<QuerySnapshot> GetSnapshotAsync() const;
-  const QuerySpec& spec() const { return _spec; }
+  const QueryRequest& request() const { return _request; }
 
  protected:
-  Query(std::shared_ptr<Backend> backend, QuerySpec spec) : _backend(std::move(backend)), _spec(std::move(spec)) {}
+  Query(std::shared_ptr<Backend> backend, QueryRequest request) : _backend(std::move(backend)), _request(std::move(request)) {}
   std::shared_ptr<Backend> _backend;
-  QuerySpec _spec;
+  QueryRequest _request;
 };
 
 class CollectionReference : public Query {
  public:
   DocumentReference Document(std::string id) const;
-  const std::string& name() const { return _spec.collection; }
+  const std::string& name() const { return _request.collection; }
   Task<Unit> SetAllAsync(std::vector<clouddb::Document> documents) const;  // one transaction
 
  private:
   friend class CloudDb;
   CollectionReference(std::shared_ptr<Backend> backend, std::string name)
-      : Query(std::move(backend), QuerySpec{.collection = std::move(name)}) {}
+      : Query(std::move(backend), QueryRequest{.collection = std::move(name)}) {}
 };
 
 // Which store, and how to reach it.

@@ -209,7 +209,7 @@ std::optional<Document> PostgresBackend::Get(const std::string& collection, cons
   return Document{id, Decode(column(0), column(1))};
 }
 
-std::vector<Document> PostgresBackend::Run(const QuerySpec& q) {
+std::vector<Document> PostgresBackend::Run(const QueryRequest& q) {
   const std::string table = TableOf(q.collection);
   // Written exactly as the index is, so the planner can use it.
   auto path = [](const std::string& field) { return "(fields->'" + CheckedField(field) + "')"; };

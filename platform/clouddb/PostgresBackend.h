@@ -27,7 +27,7 @@ class PostgresBackend final : public Backend {
   void Set(const std::string& collection, const Document& document) override;
   void SetAll(const std::string& collection, const std::vector<Document>& documents) override;
   std::optional<Document> Get(const std::string& collection, const std::string& id) override;
-  std::vector<Document> Run(const QuerySpec& query) override;
+  std::vector<Document> Run(const QueryRequest& query) override;
   bool NeedsNetwork() const override { return _remote; }
 
  private:

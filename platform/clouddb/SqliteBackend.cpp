@@ -205,7 +205,7 @@ std::optional<Document> SqliteBackend::Get(const std::string& collection, const 
   return Document{id, Decode(st.Column(0), st.Column(1))};
 }
 
-std::vector<Document> SqliteBackend::Run(const QuerySpec& q) {
+std::vector<Document> SqliteBackend::Run(const QueryRequest& q) {
   const std::string table = TableOf(q.collection);
   std::string sql = "SELECT id, fields, kinds FROM " + table;
   // Written exactly as the index is, so the planner can use it.

@@ -48,7 +48,7 @@ class ScriptedBackend final : public platform::clouddb::Backend {
   std::optional<platform::clouddb::Document> Get(const std::string& c, const std::string& id) override {
     return _store.Get(c, id);
   }
-  std::vector<platform::clouddb::Document> Run(const platform::clouddb::QuerySpec& q) override {
+  std::vector<platform::clouddb::Document> Run(const platform::clouddb::QueryRequest& q) override {
     if (fail) throw platform::clouddb::DbError("the server went away");
     return _store.Run(q);
   }
