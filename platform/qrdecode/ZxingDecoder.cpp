@@ -28,6 +28,7 @@
 
 #include "platform/qrdecode/GreyFilters.h"
 #include "platform/qrdecode/QrDecoder.h"
+#include "platform/qrdecode/ZbarReader.h"
 
 namespace platform::qrdecode {
 namespace {
@@ -47,32 +48,57 @@ GreyImage Luminance(const std::uint8_t* rgba, int width, int height, RowOrder ro
 
 /* PHOTO PASSES */
 
+enum class Reader { Zxing, Zbar };
+
 struct Pass {
   GreyImage (*make)(const GreyImage&);
-  ZXing::Binarizer binarizer;
+  ZXing::Binarizer binarizer = ZXing::Binarizer::LocalAverage;
   // Where the pass's picture lies in the original, to place its codes: its
   // size over the original's, and whether it is the middle (EnlargeMiddle).
   float zoomX = 1, zoomY = 1;
   bool middle = false;
+  Reader reader = Reader::Zxing;
+  // zxing's slower row-by-row search; a pass whose picture is already mended
+  // rarely needs it.
+  bool harder = false;
+  int zbarDensity = 1;  // ZBar scans every n-th row and column
 };
 
-// In order: cheap and often useful first.
+// In order of codes found per millisecond on phone photos: what is found
+// early spares every later pass.
 const Pass kPhotoPasses[] = {
-    // washed out by light, glare or bright spots: much darker mid-tones
-    {[](const GreyImage& g) { return ApplyCurve(g, 3.0); }, ZXing::Binarizer::LocalAverage},
+    // washed out, glare, bright spots: a third of the size, mid-tones much
+    // darker, read by ZBar, whose reader copes with glare and damaged
+    // corners that zxing's binarizers lose; the shrinking evens out noise
+    // and pays for the second reader
+    {[](const GreyImage& g) { return ApplyCurve(Shrink(g, 3, 3), 3.0); }, {}, 1 / 3.f, 1 / 3.f, false, Reader::Zbar},
+    // washed out by light: much darker mid-tones
+    {[](const GreyImage& g) { return ApplyCurve(g, 3.0); }},
     // in the dark or in shadow: lighter mid-tones
-    {[](const GreyImage& g) { return ApplyCurve(g, 0.5); }, ZXing::Binarizer::LocalAverage},
-    // lightly washed out: darker mid-tones
-    {[](const GreyImage& g) { return ApplyCurve(g, 2.0); }, ZXing::Binarizer::LocalAverage},
+    {[](const GreyImage& g) { return ApplyCurve(g, 0.5); }, {}, 1, 1, false, Reader::Zxing, true},
+    // small, where the player aims: the middle enlarged, mid-tones darker
+    {[](const GreyImage& g) { return ApplyCurve(EnlargeMiddle(g), 2.0); }, {}, 2, 2, true},
     // seen at a slant from below or above, in bright light: rows squeezed
     // together so the modules are square again, mid-tones darker
-    {[](const GreyImage& g) { return ApplyCurve(Shrink(g, 1, 2), 2.0); }, ZXing::Binarizer::LocalAverage, 1, 0.5f},
-    // small, where the player aims: the middle enlarged, mid-tones darker
-    {[](const GreyImage& g) { return ApplyCurve(EnlargeMiddle(g), 2.0); }, ZXing::Binarizer::LocalAverage, 2, 2, true},
+    {[](const GreyImage& g) { return ApplyCurve(Shrink(g, 1, 2), 2.0); }, {}, 1, 0.5f},
+    // blurred or noisy: half size, darker mid-tones, ZBar on every other line
+    {[](const GreyImage& g) { return ApplyCurve(Shrink(g, 2, 2), 2.0); }, {}, 0.5f, 0.5f, false, Reader::Zbar, false, 2},
     // uneven light over a noisy picture, or very dark: local contrast at
     // half size, cut in the middle
     {[](const GreyImage& g) { return NormaliseContrast(Shrink(g, 2, 2), 10); }, ZXing::Binarizer::FixedThreshold, 0.5f, 0.5f},
 };
+
+bool ValidUtf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
+    if (n == 4 || i + n >= s.size() + (n == 0)) return false;
+    for (std::size_t k = 1; k <= n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += n + 1;
+  }
+  return true;
+}
 
 /* READING */
 
@@ -100,35 +126,46 @@ class ZxingDecoder final : public QrDecoder {
     if (rgba == nullptr || width <= 0 || height <= 0)
       throw std::invalid_argument("QR decode: empty picture");
     const GreyImage lum = Luminance(rgba, width, height, rows);
-    if (auto text = Read(lum, {nullptr, ZXing::Binarizer::LocalAverage}, true, width, height)) return text;
+    const Pass firstLook{nullptr, ZXing::Binarizer::LocalAverage, 1, 1, false, Reader::Zxing, _options.tryHarder};
+    if (auto text = Read(lum, firstLook, true, width, height)) return text;
     if (_options.photoPasses)
       for (const auto& pass : kPhotoPasses)
         if (auto text = Read(pass.make(lum), pass, false, width, height)) return text;
     if (!_options.tryInverted) return std::nullopt;
-    return Read(Invert(lum), {nullptr, ZXing::Binarizer::LocalAverage}, true, width, height);
+    return Read(Invert(lum), firstLook, true, width, height);
   }
 
  private:
   // Every code the pass shows; the one nearest the middle of the picture wins,
   // since a child aims at the card they mean.
   std::optional<std::string> Read(const GreyImage& g, const Pass& pass, bool first, int width, int height) const {
+    // From the pass's picture back to the original, centred on its middle.
+    auto distance = [&](double x, double y) {
+      return std::hypot(x / pass.zoomX + (pass.middle ? width / 4 : 0) - width / 2.0,
+                        y / pass.zoomY + (pass.middle ? height / 4 : 0) - height / 2.0);
+    };
+    std::vector<Found> found;
+    if (pass.reader == Reader::Zbar) {
+      // ZBar gives the stored bytes; zxing would have named their character
+      // set, so only text that is UTF-8 as it stands is taken.
+      for (auto& c : ReadWithZbar(g, pass.zbarDensity))
+        if (!c.mirrored && ValidUtf8(c.bytes)) found.push_back({std::move(c.bytes), distance(c.x, c.y)});
+      return Nearest(found);
+    }
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(_options.tryHarder);
+    hints.setTryHarder(pass.harder);
     // Turning the picture only matters to the first look; the passes read
     // codes at any angle anyway and would pay for it on every photo.
     hints.setTryRotate(first && _options.tryRotate);
     hints.setTryDownscale(first);
     hints.setBinarizer(pass.binarizer);
-    std::vector<Found> found;
     for (const auto& r : ZXing::ReadBarcodes({g.px.data(), g.width, g.height, ZXing::ImageFormat::Lum}, hints)) {
       // A mirrored code is not a printed code seen from the front.
       if (!r.isValid() || r.isMirrored()) continue;
       double cx = 0, cy = 0;
       for (const auto& p : r.position()) cx += p.x, cy += p.y;
-      cx = cx / 4 / pass.zoomX + (pass.middle ? width / 4 : 0) - width / 2.0;
-      cy = cy / 4 / pass.zoomY + (pass.middle ? height / 4 : 0) - height / 2.0;
-      found.push_back({r.text(), std::hypot(cx, cy)});
+      found.push_back({r.text(), distance(cx / 4, cy / 4)});
     }
     return Nearest(found);
   }
