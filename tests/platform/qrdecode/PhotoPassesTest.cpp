@@ -97,6 +97,22 @@ Canvas Slanted() {  // seen from low down: modules four times taller than wide
   return c;
 }
 
+// Washed out, with the glare of a lamp on it beside the middle: the
+// brightest part of the code is white through and through.
+Canvas Glare(unsigned seed) {
+  Canvas c(600, 600);
+  DrawCode(c, kSeal, 61, 61, 12, 12);
+  Squeeze(c, 0.2f, 1);
+  const double cx = 278, cy = 298, sigma = 60;
+  for (int y = 0; y < c.h; ++y)
+    for (int x = 0; x < c.w; ++x) {
+      const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+      c.at(x, y) = std::min(1.f, c.at(x, y) + 0.9f * float(std::exp(-d2 / (2 * sigma * sigma))));
+    }
+  AddNoise(c, 0.03f, seed);
+  return c;
+}
+
 // A code whose modules outside the finder corners are flipped at random, a
 // share far beyond what its error correction mends.
 Canvas Broken(unsigned seed) {
@@ -158,6 +174,7 @@ TEST(PhotoPasses, NeverReturnAWrongText) {
       {"a washed-out code", Washed(), kSeal},
       {"a code in the dark", Dark(), kSeal},
       {"a code seen at a slant", Slanted(), kSeal},
+      {"a code under glare", Glare(106), kSeal},
       {"two codes: the one nearer the middle", two, kSeal},
       {"no code: flat grey", Canvas(400, 300, 0.5f), std::nullopt},
       {"no code: noise", noise, std::nullopt},
@@ -184,7 +201,9 @@ TEST(PhotoPasses, FindWhatTheFirstLookMisses) {
   struct Case {
     const char* what;
     Canvas picture;
-  } cases[] = {{"washed out", Washed()}, {"dark", Dark()}, {"at a slant", Slanted()}};
+  } cases[] = {{"washed out", Washed()},       {"dark", Dark()},
+               {"at a slant", Slanted()},      {"under glare", Glare(108)},
+               {"under glare, other noise", Glare(109)}};
   for (const auto& c : cases) {
     EXPECT_EQ(Decode(*firstLookOnly, c.picture), std::nullopt) << c.what << ": the first look reads it already";
     EXPECT_EQ(Decode(*port, c.picture), std::optional<std::string>(kSeal)) << c.what;
