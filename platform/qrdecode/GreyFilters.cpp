@@ -68,6 +68,25 @@ GreyImage ApplyCurve(const GreyImage& in, double gamma) {
   return out;
 }
 
+GreyImage StretchLevels(const GreyImage& in, double low, double high) {
+  std::size_t counts[256] = {};
+  for (auto v : in.px) ++counts[v];
+  // The first value at which the running count reaches the share.
+  auto level = [&](double share) {
+    const double want = share * double(in.px.size());
+    std::size_t seen = 0;
+    for (int v = 0; v < 256; ++v)
+      if (double(seen += counts[v]) >= want) return v;
+    return 255;
+  };
+  const int black = level(low), white = std::max(level(high), black + 1);
+  std::uint8_t lut[256];
+  for (int i = 0; i < 256; ++i) lut[i] = Clamp8(255.0f * float(i - black) / float(white - black));
+  GreyImage out = in;
+  for (auto& v : out.px) v = lut[v];
+  return out;
+}
+
 GreyImage NormaliseContrast(const GreyImage& in, int radius) {
   radius = std::clamp(radius, 1, kMaxRadius);
   const auto invX = InverseSpans(in.width, radius), invY = InverseSpans(in.height, radius);

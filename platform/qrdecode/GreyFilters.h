@@ -17,6 +17,11 @@ struct GreyImage {
 // Every value through a power curve: gamma > 1 darkens the mid-tones (a code
 // washed out by light), gamma < 1 lifts them (a code in the dark).
 GreyImage ApplyCurve(const GreyImage& in, double gamma);
+// Levels from the picture's own histogram: the value below which the share
+// `low` of the pixels lies becomes black, the one below which `high` lies
+// white, straight between. Pulls apart the few grey levels a dark or a
+// washed-out code is left with, and whitens a glare that is brighter still.
+GreyImage StretchLevels(const GreyImage& in, double low, double high);
 // Each pixel's distance from the mean of its (2r+1)^2 window (r from 1 to
 // 60) in units of the window's spread, centred on 128: uneven light
 // (shadows, bright spots, glare) and weak contrast come out alike, to be cut

@@ -83,8 +83,11 @@ const Pass kPhotoPasses[] = {
     {[](const GreyImage& g) { return ApplyCurve(Shrink(g, 1, 2), 2.0); }, {}, 1, 0.5f},
     // blurred or noisy: half size, darker mid-tones, ZBar on every other line
     {[](const GreyImage& g) { return ApplyCurve(Shrink(g, 2, 2), 2.0); }, {}, 0.5f, 0.5f, false, Reader::Zbar, false, 2},
-    // uneven light over a noisy picture, or very dark: local contrast at
-    // half size, cut in the middle
+    // very dark, or a bright spot beside a washed-out code: levels from the
+    // picture's histogram, the brightest third white
+    {[](const GreyImage& g) { return StretchLevels(g, 0.02, 0.7); }},
+    // uneven light over a noisy picture, or very dark and grainy: local
+    // contrast at half size, cut in the middle
     {[](const GreyImage& g) { return NormaliseContrast(Shrink(g, 2, 2), 10); }, ZXing::Binarizer::FixedThreshold, 0.5f, 0.5f},
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/qrdecode/GreyFilters.h"
@@ -74,4 +75,17 @@ TEST(GreyFilters, NormaliseContrastMakesBrightAndDarkPicturesAlike) {
   EXPECT_EQ(bright.px, dark.px);
   EXPECT_LT(At(bright, 5, 3), 100);  // the dark side well below the middle threshold
   EXPECT_GT(At(bright, 6, 3), 156);
+}
+
+TEST(GreyFilters, StretchLevelsTakesItsBlackAndWhiteFromTheHistogram) {
+  // Ten pixels: one at 10, the rest 20 to 100. Two per cent of the pixels lie
+  // at or below 10, seventy per cent at or below 80.
+  const auto g = Picture(10, 1, {10, 20, 30, 40, 50, 60, 80, 90, 95, 100});
+  EXPECT_EQ(StretchLevels(g, 0.02, 0.7).px,
+            (std::vector<std::uint8_t>{0, 36, 73, 109, 146, 182, 255, 255, 255, 255}));
+  // A dark code's few grey levels pulled apart to black and white.
+  EXPECT_EQ(StretchLevels(Step(4, 1, 3, 13), 0.02, 0.7).px, (std::vector<std::uint8_t>{0, 0, 255, 255}));
+  // A flat picture has no levels to pull apart: it stays one value.
+  const auto flat = StretchLevels(Flat(4, 2, 90), 0.02, 0.7).px;
+  EXPECT_TRUE(std::all_of(flat.begin(), flat.end(), [&](auto v) { return v == flat[0]; }));
 }
