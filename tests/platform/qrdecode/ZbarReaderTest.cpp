@@ -66,7 +66,7 @@ TEST(ZbarReader, ReadsEveryCodeAndNoneInAPlainPicture) {
 
 TEST(ZbarReader, BytesComeBackAsStoredWithNoCharacterSetGuessed) {
   // Latin-1 bytes and UTF-8 ones: neither is converted.
-  for (const std::string text : {std::string("caf\xe9 na pla\xbf"), std::string("Żółw morski")}) {
+  for (const std::string& text : {std::string("caf\xe9 na pla\xbf"), std::string("Żółw morski")}) {
     GreyImage g = White(400, 400);
     Draw(g, text, 60, 60, 0, false);
     const auto codes = ReadWithZbar(g);
