@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -17,6 +18,7 @@ class QuadRenderer : public Component {
   Vec2 size{1, 1};
   Rect uvRect{0, 0, 1, 1};      // part of the texture shown
   bool doubleSided = true;      // false: invisible from behind
+  MaterialPtr material;         // named values of the drawing, shared with other renderers; may be none
 };
 
 }  // namespace engine
