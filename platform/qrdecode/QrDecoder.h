@@ -39,8 +39,9 @@ class QrDecoder {
 
 using QrDecoderPtr = std::shared_ptr<const QrDecoder>;
 
-// zxing-cpp, QR codes only, with the options above. When the picture shows
-// several codes, the one nearest its middle comes back.
+// zxing-cpp, QR codes only, with the options above; among the photo passes
+// ZBar reads too. When the picture shows several codes, the one nearest its
+// middle comes back.
 QrDecoderPtr CreateZxingDecoder(const DecoderOptions& options = {});
 
 /* FACTORY */

@@ -14,8 +14,9 @@
 // by light, in the dark, small, seen at a slant. When the picture as it is
 // gives nothing, it is read again through a few passes, each undoing one kind of
 // trouble, cheapest and most often useful first. Every pass only changes the
-// picture zxing looks at; its error correction decides whether a text comes
-// back, so a pass can find a code but never make one up.
+// picture the reader looks at (zxing, or ZBar for a few); the reader's error
+// correction decides whether a text comes back, so a pass can find a code
+// but never make one up.
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
