@@ -1,0 +1,100 @@
+#include "platform/os/Share.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/render/ImageCodec.h"
+#include "platform/os/Gallery.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace platform::os {
+
+std::string_view NameOf(ShareResult result) {
+  switch (result) {
+    case ShareResult::Shared: return "Shared";
+    case ShareResult::NotShared: return "NotShared";
+    case ShareResult::Unknown: break;
+  }
+  return "Unknown";
+}
+
+DesktopShareSheet::DesktopShareSheet(fs::path shareFolder, std::string program) :
+    _folder(std::move(shareFolder)), _program(std::move(program)) {}
+
+void DesktopShareSheet::Open(ShareRequest request) {
+  auto answer = [&](ShareResult result, const std::string& app) {
+    if (request.callback) request.callback(result, app);
+  };
+  const std::string name = request.fileName.empty() ? "Image.png" : request.fileName;
+  if (!request.image || name.find('/') != std::string::npos || name == "." || name == "..") {
+    engine::LogError("Share: nothing to share (" + (request.image ? "'" + name + "' is not a file name" : std::string("no picture")) + ")");
+    answer(ShareResult::NotShared, "");
+    return;
+  }
+  const fs::path folder = _folder.empty() ? DataFolder() / "Share" : _folder;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const std::vector<std::uint8_t> png = engine::EncodePng(*request.image);
+  std::string error;
+  const fs::path file = folder / name;
+  if (ec || png.empty() || !WriteFileWhole(file, png, error)) {
+    engine::LogError("Share: cannot write " + file.string() + ": " +
+                     (ec ? ec.message() : png.empty() ? std::string("the picture could not be encoded") : error));
+    answer(ShareResult::NotShared, "");
+    return;
+  }
+  _lastFile = file;
+  // An argument vector, never a command line: the path is one word whatever it holds.
+  std::string program = _program, argument = file.string();
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  const int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  if (err != 0) {
+    engine::LogError("Share: cannot start " + _program + " to open " + file.string() + ": " + std::strerror(err));
+    answer(ShareResult::NotShared, "");
+    return;
+  }
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  answer(ShareResult::Shared, fs::path(_program).filename().string());
+}
+
+void RecordingShareSheet::Open(ShareRequest request) {
+  auto callback = request.callback;
+  _requests.push_back(std::move(request));
+  if (callback) callback(_answer, _app);
+}
+
+namespace {
+std::shared_ptr<ShareSheetPort>& Slot() {
+  static std::shared_ptr<ShareSheetPort> sheet;
+  return sheet;
+}
+}  // namespace
+
+ShareSheetPort& ShareSheet() {
+  auto& slot = Slot();
+  if (!slot) slot = std::make_shared<DesktopShareSheet>();
+  return *slot;
+}
+
+void SetShareSheet(std::shared_ptr<ShareSheetPort> sheet) { Slot() = std::move(sheet); }
+
+ScopedShareSheet::ScopedShareSheet(std::shared_ptr<ShareSheetPort> sheet) : _previous(Slot()) {
+  SetShareSheet(std::move(sheet));
+}
+
+ScopedShareSheet::~ScopedShareSheet() { SetShareSheet(std::move(_previous)); }
+
+}  // namespace platform::os
