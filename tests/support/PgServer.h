@@ -73,12 +73,14 @@ class PgServer {
     return "";
   }
 
-  // Stops the server at once, cutting every connection.
-  void Stop() {
-    if (!_running) return;
-    Run({std::string(kBin) + "/pg_ctl", "-D", _dir + "/data", "-w", "-t", "60", "-m", "fast", "stop"});
-    _running = false;
-  }
+  // Stops the server, cutting every connection.
+  void Stop() { StopIn("fast"); }
+
+  // Kills the server as a crash or a pulled cable would: no backend finishes
+  // what it was doing. A fast stop lets a backend whose lock was just freed
+  // by a dying neighbour commit before it dies, so a write "in the middle"
+  // may or may not land.
+  void StopNow() { StopIn("immediate"); }
 
   // A libpq key/value setting for a fresh database of this cluster.
   std::string Connection(const std::string& database = "postgres") const {
@@ -120,6 +122,12 @@ class PgServer {
     std::stringstream s;
     s << in.rdbuf();
     return args[_asUser.empty() ? 0 : 4] + " exited " + std::to_string(WEXITSTATUS(status)) + ": " + s.str();
+  }
+
+  void StopIn(const char* mode) {
+    if (!_running) return;
+    Run({std::string(kBin) + "/pg_ctl", "-D", _dir + "/data", "-w", "-t", "60", "-m", mode, "stop"});
+    _running = false;
   }
 
   bool _durable = false;

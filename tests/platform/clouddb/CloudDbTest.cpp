@@ -238,7 +238,7 @@ TEST_P(PgOnly, AServerStoppedMidWriteFailsTheWriteAndARetrySucceeds) {
   }
   PQfinish(watcher);
   ASSERT_TRUE(waiting) << "the write never reached the server";
-  ownServer->Stop();
+  ownServer->StopNow();
   PQfinish(holder);
   Await(write, false);
   EXPECT_TRUE(write.IsFaulted());
