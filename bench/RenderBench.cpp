@@ -11,6 +11,10 @@
 //   BM_BlitFullScreen/540/1       9.77 ms -> 4.73 ms
 //   BM_BlitFullScreen/540/0       3.62 ms -> 2.57 ms
 //   BM_BlitMovingCard             2.89 ms -> 1.52 ms
+//
+// The blur plane at the proximity blur's strength (9 pixels at 1080 wide),
+// medians of 5, before and after the blur's rows pass took a pixel at a time
+// and the scratch copies went: 39.6 ms -> 10.4 ms (1.55 ms without blur).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +23,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/Painter.h"
 #include "engine/render/QuadRenderer.h"
 #include "engine/render/Renderer.h"
@@ -120,6 +125,29 @@ void BM_WorldQuadFullScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WorldQuadFullScreen)->Unit(benchmark::kMillisecond);
+
+void BM_BlurPlaneFullScreen(benchmark::State& state) {
+  // Too close to the animal: the camera image with the blur plane over the
+  // whole view, at the strongest blur the proximity blur sets (9 pixels).
+  Runtime rt;
+  Input::Of(rt).SetScreenSize(1080, 1920);
+  auto& cam = rt.CreateObject("Main Camera");
+  cam.SetTag(Camera::kMainCameraTag);
+  cam.AddComponent<Camera>().backgroundTexture = Picture(960, 540, false);
+  auto& plane = rt.CreateObject("BlurPlane");
+  plane.SetPosition({0, 0, 0.5f});
+  auto& q = plane.AddComponent<QuadRenderer>();
+  q.color = Color::Clear();
+  q.size = {2, 3};
+  q.material = std::make_shared<Material>("Blur");
+  q.material->SetFloat("_BlurStrength", state.range(0) / 1000.0f);
+  Renderer& r = Renderer::Of(rt);
+  for (auto _ : state) {
+    r.Render();
+    benchmark::DoNotOptimize(r.framesRendered());
+  }
+}
+BENCHMARK(BM_BlurPlaneFullScreen)->Arg(0)->Arg(8)->ArgName("strength_per_mille")->Unit(benchmark::kMillisecond);
 
 void BM_BlitFullScreen(benchmark::State& state) {
   // range(0): source width (1080 is 1:1, 540 a 2× upscale); range(1): 1 bilinear, 0 nearest

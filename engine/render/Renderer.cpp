@@ -41,6 +41,8 @@ namespace {
 
 using namespace pixel;
 
+constexpr std::string_view kBlurStrengthProperty = "_BlurStrength";
+
 /* WORLD */
 
 struct Face {
@@ -50,6 +52,7 @@ struct Face {
   Rect uv{0, 0, 1, 1};
   Color color;
   bool doubleSided = true;
+  float blur = 0;   // the material's _BlurStrength: blurs what lies behind, in screen widths
   float depth = 0;  // of its centre
 };
 
@@ -100,6 +103,7 @@ std::vector<Face> CollectFaces(const Runtime& rt, const Camera& cam) {
     f.uv = q->uvRect;
     f.color = q->color;
     f.doubleSided = q->doubleSided;
+    if (q->material) f.blur = q->material->GetFloat(kBlurStrengthProperty);
     faces.push_back(f);
   }
   const Vec3 light = Vec3{0.3f, 1, -0.5f}.Normalized();
@@ -472,8 +476,92 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
   }
 }
 
+// A box blur of a rectangle of the target in place, radius r pixels: a
+// running sum along each row into a scratch copy, then down its columns
+// back into the target, rows written in order.
+void BoxBlur(Texture& target, int x0, int y0, int x1, int y1, int r) {
+  const int ch = target.channels(), stride = target.width() * ch;
+  const int w = x1 - x0, h = y1 - y0, rowBytes = w * ch;
+  const int taps = 2 * r + 1;
+  const std::uint32_t scale = (1u << 24) / static_cast<std::uint32_t>(taps);  // sum × scale >> 24 = mean
+  std::uint8_t* base = target.data() + static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0) * ch;
+  std::vector<std::uint8_t> copy(static_cast<std::size_t>(rowBytes) * h);  // the rows pass's result
+
+  // Rows: from the target into the copy, all channels of a pixel at once;
+  // only the ends of a row need clamping.
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* in = base + std::size_t(y) * stride;
+    std::uint8_t* out = copy.data() + std::size_t(y) * rowBytes;
+    std::uint32_t sum[4] = {0, 0, 0, 0};
+    auto px = [&](int i) { return in + std::clamp(i, 0, w - 1) * ch; };
+    for (int i = -r; i <= r; ++i)
+      for (int c = 0; c < ch; ++c) sum[c] += px(i)[c];
+    auto step = [&](int i, const std::uint8_t* add, const std::uint8_t* sub) {
+      for (int c = 0; c < ch; ++c) {
+        out[i * ch + c] = static_cast<std::uint8_t>((sum[c] * scale + (1u << 23)) >> 24);
+        sum[c] += std::uint32_t(add[c]) - std::uint32_t(sub[c]);
+      }
+    };
+    const int lo = std::min(r, w), hi = std::max(lo, w - r - 1);
+    int i = 0;
+    for (; i < lo; ++i) step(i, px(i + r + 1), px(i - r));
+    if (ch == 4)
+      for (; i < hi; ++i) {
+        const std::uint8_t* add = in + (i + r + 1) * 4;
+        const std::uint8_t* sub = in + (i - r) * 4;
+        std::uint8_t* o = out + i * 4;
+        for (int c = 0; c < 4; ++c) {
+          o[c] = static_cast<std::uint8_t>((sum[c] * scale + (1u << 23)) >> 24);
+          sum[c] += std::uint32_t(add[c]) - std::uint32_t(sub[c]);
+        }
+      }
+    for (; i < w; ++i) step(i, px(i + r + 1), px(i - r));
+  }
+  // Columns: from the copy back into the target, summed row by row.
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(rowBytes), 0);
+  auto row = [&](int y) { return copy.data() + std::size_t(std::clamp(y, 0, h - 1)) * rowBytes; };
+  for (int y = -r; y <= r; ++y) {
+    const std::uint8_t* in = row(y);
+    for (int i = 0; i < rowBytes; ++i) sums[i] += in[i];
+  }
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* out = base + std::size_t(y) * stride;
+    const std::uint8_t* add = row(y + r + 1);
+    const std::uint8_t* sub = row(y - r);
+    for (int i = 0; i < rowBytes; ++i) {
+      out[i] = static_cast<std::uint8_t>((sums[i] * scale + (1u << 23)) >> 24);
+      sums[i] += std::uint32_t(add[i]) - std::uint32_t(sub[i]);
+    }
+  }
+}
+
+// A blurring face blurs what is already drawn under its outline (faces go
+// back to front, so that is what lies behind it), then draws as any face.
+void BlurBehind(Texture& target, const View& view, const Face& f) {
+  const int r = static_cast<int>(std::lround(std::min(f.blur, 0.05f) * view.width));
+  if (r < 1) return;
+  const Vec3 corners[4] = {f.a, f.a + f.e1, f.a + f.e2, f.a + f.e1 + f.e2};
+  float lx = 1e9f, ly = 1e9f, hx = -1e9f, hy = -1e9f;
+  bool whole = false;
+  for (const Vec3& c : corners) {
+    if (c.z <= view.nearZ) {
+      whole = true;  // reaches behind the camera: its outline is unbounded on screen
+      break;
+    }
+    const float sx = (c.x / c.z / view.tanX * 0.5f + 0.5f) * view.width;
+    const float sy = (c.y / c.z / view.tanY * 0.5f + 0.5f) * view.height;
+    lx = std::min(lx, sx), ly = std::min(ly, sy), hx = std::max(hx, sx), hy = std::max(hy, sy);
+  }
+  const int x0 = whole ? 0 : std::clamp(static_cast<int>(std::floor(lx)), 0, view.width);
+  const int y0 = whole ? 0 : std::clamp(static_cast<int>(std::floor(ly)), 0, view.height);
+  const int x1 = whole ? view.width : std::clamp(static_cast<int>(std::ceil(hx)), 0, view.width);
+  const int y1 = whole ? view.height : std::clamp(static_cast<int>(std::ceil(hy)), 0, view.height);
+  if (x1 - x0 > 1 && y1 - y0 > 1) BoxBlur(target, x0, y0, x1, y1, r);
+}
+
 void DrawFace(Painter& painter, const View& view, const Face& f, TextureCache& cache, bool exact) {
   if (!Visible(view, f)) return;
+  if (f.blur > 0) BlurBehind(painter.target(), view, f);
   if (exact) return DrawFaceExact(painter.target(), view, f, cache);
   if (DrawFaceAsBlit(painter, view, f, cache)) return;
   Plane pl;

@@ -5,7 +5,9 @@
 //     over the whole screen (the AR camera image); black without a camera;
 //  2. the world that camera sees: QuadRenderers and BoxRenderers of active
 //     objects whose layer is in its culling mask, back to front by the depth
-//     of each face's centre (painter's algorithm), perspective-correct;
+//     of each face's centre (painter's algorithm), perspective-correct; a
+//     quad whose material has a positive "_BlurStrength" first blurs what is
+//     drawn under its outline, by that many screen widths (up to 0.05);
 //  3. every UI canvas in sortingOrder, hierarchy order inside: images, raw
 //     images and texts (ui::GraphicsInDrawOrder).
 // Only active objects and enabled components are drawn.

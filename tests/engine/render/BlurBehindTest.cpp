@@ -1,0 +1,90 @@
+// A quad whose material has a _BlurStrength blurs what lies behind it, over
+// its own outline only, and nothing in front of it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/QuadRenderer.h"
+#include "engine/render/Renderer.h"
+#include "tests/engine/render/RenderTestSupport.h"
+
+using namespace engine;
+
+namespace {
+
+// Black and white stripes 4 pixels wide fill a 100 × 100 view from 5 m; a
+// clear blur quad 1 m away covers the left half; a red card in front of it
+// sits inside that half.
+struct BlurScene {
+  Runtime rt;
+  std::shared_ptr<Material> material = std::make_shared<Material>("Blur");
+
+  BlurScene() {
+    Input::Of(rt).SetScreenSize(100, 100);
+    auto& cam = rt.CreateObject("Main Camera");
+    cam.SetTag(Camera::kMainCameraTag);
+    cam.AddComponent<Camera>();
+    const float half = std::tan(30 * kDeg2Rad);  // of the view at 1 m
+    auto stripes = std::make_shared<Texture>(100, 100);
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) stripes->SetPixel(x, y, (x / 4) % 2 ? Color::White() : Color::Black());
+    stripes->Apply();
+    Quad("Stripes", {0, 0, 5}, {10 * half, 10 * half}).texture = stripes;
+    auto& blur = Quad("BlurPlane", {-half / 2, 0, 1}, {half, 4});
+    blur.color = Color::Clear();
+    blur.material = material;
+    Quad("Card", {-half * 0.4f, 0, 0.8f}, {0.1f, 0.1f}).color = {1, 0, 0, 1};
+  }
+  QuadRenderer& Quad(const char* name, Vec3 at, Vec2 size) {
+    auto& o = rt.CreateObject(name);
+    o.SetPosition(at);
+    auto& q = o.AddComponent<QuadRenderer>();
+    q.size = size;
+    return q;
+  }
+  // The spread of brightness along a row segment: near 1 for sharp stripes.
+  float Contrast(const Texture& t, int x0, int y) {
+    float lo = 1, hi = 0;
+    for (int x = x0; x < x0 + 16; ++x) {
+      lo = std::min(lo, t.GetPixel(x, y).r);
+      hi = std::max(hi, t.GetPixel(x, y).r);
+    }
+    return hi - lo;
+  }
+};
+
+TEST(BlurBehind, BlursOnlyUnderItsOutlineAndOnlyWhatLiesBehind) {
+  struct Case {
+    const char* what;
+    float strength;
+    bool leftBlurred;
+  } cases[] = {
+      {"no strength: nothing blurred", 0, false},
+      {"a strength below a pixel: nothing blurred", 0.004f, false},
+      {"a strength of 5 pixels blurs the left half", 0.05f, true},
+      {"strengths above the limit blur as much as the limit", 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BlurScene s;
+    s.material->SetFloat("_BlurStrength", c.strength);
+    const Texture& screen = Renderer::Of(s.rt).ReadScreen();
+    for (int y : {10, 30, 70, 90}) {
+      if (c.leftBlurred)
+        EXPECT_LT(s.Contrast(screen, 8, y), 0.35f) << "row " << y;
+      else
+        EXPECT_GT(s.Contrast(screen, 8, y), 0.9f) << "row " << y;
+      EXPECT_GT(s.Contrast(screen, 66, y), 0.9f) << "the right half is not under the quad, row " << y;
+    }
+    EXPECT_TRUE(engine::testing::Near(screen.GetPixel(25, 50), Color{1, 0, 0, 1})) << "the card in front stays sharp and red";
+  }
+}
+
+}  // namespace
