@@ -4,11 +4,13 @@
 
 #include "apps/common/Devices.h"
 #include "apps/common/ScriptLine.h"
+#include "platform/ar/SimulatedWorld.h"
 #include "platform/os/WallClock.h"
 #include "platform/os/WebBrowser.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 
@@ -123,6 +125,22 @@ engine::Vec2 SimRunner::ScreenPointOf(const std::string& name) {
   if (p.z <= 0) throw ScriptError{"'" + name + "' is behind the camera"};
   if (p.x < 0 || p.y < 0 || p.x >= cam->pixelWidth() || p.y >= cam->pixelHeight())
     throw ScriptError{"'" + name + "' is off the screen, at " + std::to_string(static_cast<int>(p.x)) + " " +
+                      std::to_string(static_cast<int>(p.y))};
+  return {p.x, p.y};
+}
+
+platform::ar::SimulatedWorld& SimRunner::ArWorld() {
+  if (!_options.arSimulated) throw ScriptError{"the AR phone is off (run with --ar sim)"};
+  return platform::ar::SimulatedWorld::Of(_game->runtime());
+}
+
+engine::Vec2 SimRunner::ScreenPointOfWorld(engine::Vec3 world, const std::string& what) {
+  auto* cam = engine::Camera::main(_game->runtime());
+  if (!cam) throw ScriptError{"no camera shows " + what};
+  engine::Vec3 p = cam->WorldToScreenPoint(world);
+  if (p.z <= 0) throw ScriptError{what + " is behind the camera"};
+  if (p.x < 0 || p.y < 0 || p.x >= cam->pixelWidth() || p.y >= cam->pixelHeight())
+    throw ScriptError{what + " is off the screen, at " + std::to_string(static_cast<int>(p.x)) + " " +
                       std::to_string(static_cast<int>(p.y))};
   return {p.x, p.y};
 }
@@ -292,6 +310,60 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
       Execute({"drag", std::to_string(p.x - 70), std::to_string(p.y), std::to_string(p.x + 70), std::to_string(p.y),
                std::to_string(seconds)},
               out);
+    } else if (cmd == "ar-move" || cmd == "ar-turn") {
+      const bool move = cmd == "ar-move";
+      need(move ? 3 : 1, move ? "ar-move <right> <up> <forward> [seconds]" : "ar-turn <degrees right> [degrees down] [seconds]");
+      auto& world = ArWorld();
+      const engine::Vec3 total =
+          move ? engine::Vec3{static_cast<float>(Number(w[1], "right")), static_cast<float>(Number(w[2], "up")),
+                              static_cast<float>(Number(w[3], "forward"))}
+               : engine::Vec3{static_cast<float>(Number(w[1], "degrees right")),
+                              w.size() > 2 ? static_cast<float>(Number(w[2], "degrees down")) : 0.0f, 0};
+      const std::size_t secondsAt = move ? 4 : 3;
+      if (w.size() > secondsAt + 1) throw ScriptError{"too many words for " + cmd};
+      const double seconds = w.size() > secondsAt ? ScriptSeconds(w[secondsAt]) : 0.5;
+      // Spread over the frames as a hand moves a phone, so tracking sees the way.
+      const int steps = std::max(1, static_cast<int>(std::lround(seconds * _options.fps)));
+      for (int i = 0; i < steps; ++i) {
+        const engine::Vec3 part = total * (1.0f / static_cast<float>(steps));
+        if (move) world.Walk(part);
+        else world.Move({}, part.x, part.y);
+        Step();
+      }
+    } else if (cmd == "ar-pose") {
+      auto& world = ArWorld();
+      if (w.size() != 1 && w.size() != 6)
+        throw ScriptError{"usage: ar-pose [<x> <y> <z> <degrees right> <degrees down>]"};
+      if (w.size() == 6) {
+        const engine::Vec3 at{static_cast<float>(Number(w[1], "x")), static_cast<float>(Number(w[2], "y")),
+                              static_cast<float>(Number(w[3], "z"))};
+        world.SetDevicePose(at, engine::Quat::Euler({static_cast<float>(Number(w[5], "degrees down")),
+                                                     static_cast<float>(Number(w[4], "degrees right")), 0}));
+        Step();
+      }
+      const auto& p = world.devicePose().position;
+      char line[160];
+      std::snprintf(line, sizeof line, "  ar pose %.2f %.2f %.2f turned %.1f tilted %.1f, %zu planes, %s\n", p.x, p.y,
+                    p.z, world.deviceYaw(), world.devicePitch(), world.planes().size(),
+                    platform::ar::ToString(world.state()).c_str());
+      out << line;
+    } else if (cmd == "ar-tap-at") {
+      need(3, "ar-tap-at <x> <y> <z>");
+      engine::Vec2 at = ScreenPointOfWorld({static_cast<float>(Number(w[1], "x")), static_cast<float>(Number(w[2], "y")),
+                                           static_cast<float>(Number(w[3], "z"))},
+                                          "the point");
+      TapAt(at.x, at.y);
+    } else if (cmd == "ar-tap-placement") {
+      // Where the placement indicator stands: the plane under the screen's centre.
+      auto& world = ArWorld();
+      engine::Camera* cam = world.arCamera();
+      if (!cam || world.state() != platform::ar::ARSessionState::SessionTracking)
+        throw ScriptError{"the AR camera is not tracking"};
+      const engine::Vec2 centre{cam->pixelWidth() / 2.0f, cam->pixelHeight() / 2.0f};
+      auto hits = world.RaycastPlanes(cam->ScreenPointToRay(centre), platform::ar::TrackableType::PlaneWithinPolygon);
+      if (hits.empty()) throw ScriptError{"no tracked plane under the screen's centre"};
+      engine::Vec2 at = ScreenPointOfWorld(hits.front().pose.position, "the placement point");
+      TapAt(at.x, at.y);
     } else if (cmd == "dump-world") {
       auto* cam = engine::Camera::main(rt);
       if (!cam) {

@@ -47,6 +47,9 @@ class LogCapture;
 namespace platform::os {
 class WallClock;
 }
+namespace platform::ar {
+class SimulatedWorld;
+}
 
 namespace kelvorn::content {
 class GameSession;
@@ -98,6 +101,8 @@ class SimRunner {
   void Step();
   void TapAt(float x, float y);
   engine::Vec2 ScreenPointOf(const std::string& objectName);
+  engine::Vec2 ScreenPointOfWorld(engine::Vec3 world, const std::string& what);
+  platform::ar::SimulatedWorld& ArWorld();  // a script error without --ar sim
 
   SimOptions _options;
   std::unique_ptr<engine::LogCapture> _log;

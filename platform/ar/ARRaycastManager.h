@@ -9,13 +9,6 @@
 
 namespace platform::ar {
 
-struct ARRaycastHit {
-  Pose pose;                 // where the ray meets the plane, turned as the plane (up: its normal)
-  float distance = 0;        // from the camera, metres
-  TrackableType hitType = TrackableType::None;  // the kind of hit that matched the mask
-  TrackableId trackableId = 0;
-};
-
 class ARRaycastManager : public engine::Component {
  public:
   // Hits of the ray through screenPoint (pixels, origin bottom left) of the

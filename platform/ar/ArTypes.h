@@ -37,6 +37,14 @@ constexpr bool HasAny(TrackableType mask, TrackableType bits) {
   return (static_cast<std::uint32_t>(mask) & static_cast<std::uint32_t>(bits)) != 0;
 }
 
+// A ray cast's hit on a plane.
+struct ARRaycastHit {
+  Pose pose;                 // where the ray meets the plane, turned as the plane (up: its normal)
+  float distance = 0;        // from the camera, metres
+  TrackableType hitType = TrackableType::None;  // the kind of hit that matched the mask
+  TrackableId trackableId = 0;
+};
+
 // Where the device's AR session stands. Static per runtime (see ARSession).
 enum class ARSessionState : std::int32_t {
   None = 0,                  // nothing known yet

@@ -108,6 +108,23 @@ void SimulatedWorld::Move(Vec3 delta, float yawDegrees, float pitchDegrees) {
   SetDevicePose(p.position, p.rotation);
 }
 
+void SimulatedWorld::Walk(Vec3 delta) {
+  const float yaw = deviceYaw();
+  const Vec3 step = Quat::AngleAxis(yaw, Vec3::Up()) * Vec3{delta.x, 0, delta.z} + Vec3{0, delta.y, 0};
+  SetDevicePose(_device.position + step, _device.rotation);
+}
+
+float SimulatedWorld::deviceYaw() const {
+  const Vec3 f = _device.forward();
+  // Looking straight down or up the heading is the device's top.
+  const Vec3 h = std::fabs(f.x) + std::fabs(f.z) > 1e-4f ? f : _device.up();
+  return std::atan2(h.x, h.z) * engine::kRad2Deg;
+}
+
+float SimulatedWorld::devicePitch() const {
+  return std::asin(std::clamp(-_device.forward().y, -1.0f, 1.0f)) * engine::kRad2Deg;
+}
+
 /* ROOM */
 
 int SimulatedWorld::ShowCard(std::string text, const Pose& pose, float width, std::string caption) {
@@ -397,6 +414,28 @@ void SimulatedWorld::RebuildPlanes() {
     p.size = s.seenMax - s.seenMin;
     _planes.push_back(p);
   }
+}
+
+std::vector<ARRaycastHit> SimulatedWorld::RaycastPlanes(const engine::Ray& ray, TrackableType mask) const {
+  std::vector<ARRaycastHit> hits;
+  for (const ARPlane& plane : _planes) {
+    const Vec3 normal = plane.pose.up();
+    const float along = engine::Dot(ray.direction, normal);
+    if (std::fabs(along) < 1e-6f) continue;  // parallel
+    const float t = engine::Dot(plane.pose.position - ray.origin, normal) / along;
+    if (t <= 0) continue;
+    const Vec3 point = ray.GetPoint(t);
+    // The simulated outline is the bounding rectangle itself.
+    const bool inside = plane.Contains(point);
+    TrackableType type = TrackableType::None;
+    if (inside && HasAny(mask, TrackableType::PlaneWithinPolygon)) type = TrackableType::PlaneWithinPolygon;
+    else if (inside && HasAny(mask, TrackableType::PlaneWithinBounds)) type = TrackableType::PlaneWithinBounds;
+    else if (HasAny(mask, TrackableType::PlaneWithinInfinity)) type = TrackableType::PlaneWithinInfinity;
+    if (type == TrackableType::None) continue;
+    hits.push_back({{point, plane.pose.rotation}, t, type, plane.trackableId});
+  }
+  std::sort(hits.begin(), hits.end(), [](const ARRaycastHit& a, const ARRaycastHit& b) { return a.distance < b.distance; });
+  return hits;
 }
 
 /* CAMERA */

@@ -32,6 +32,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Runtime.h"
+#include "engine/physics/Camera.h"
 #include "engine/render/Texture.h"
 #include "platform/ar/ArTypes.h"
 #include "platform/ar/XRCpuImage.h"
@@ -75,7 +76,12 @@ class SimulatedWorld {
   // then turns: yaw about the world's up (positive: to the right), pitch
   // about the device's right (positive: looking further down).
   void Move(engine::Vec3 delta, float yawDegrees = 0, float pitchDegrees = 0);
+  // Walks: right and forward level with the ground along the device's
+  // heading whatever its tilt, up along the world's up.
+  void Walk(engine::Vec3 delta);
   const Pose& devicePose() const { return _device; }
+  float deviceYaw() const;    // degrees in (-180, 180], 0 looking along +z, positive to the right
+  float devicePitch() const;  // degrees, positive looking down
   static constexpr engine::Vec3 kStartPosition{0, 1.4f, 0};
   static constexpr float kStartPitch = 20;  // degrees looking down
 
@@ -101,6 +107,9 @@ class SimulatedWorld {
 
   /* TRACKING */
   const std::vector<ARPlane>& planes() const { return _planes; }  // detected, world coordinates
+  // Where a world ray meets the detected planes, of the kinds in mask,
+  // nearest first, one hit per plane; distance is along the ray.
+  std::vector<ARRaycastHit> RaycastPlanes(const engine::Ray& ray, TrackableType mask) const;
   Pose ToWorld(const Pose& session) const;                        // through the session origin
   engine::Camera* arCamera() const;                               // the enabled session origin's camera
 

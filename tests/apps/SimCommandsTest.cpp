@@ -15,6 +15,10 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Camera.h"
 #include "engine/physics/Collider.h"
+#include "platform/ar/ARPlaneManager.h"
+#include "platform/ar/ARSession.h"
+#include "platform/ar/ARSessionOrigin.h"
+#include "platform/ar/SimulatedWorld.h"
 
 using kelvorn::apps::SimOptions;
 using kelvorn::apps::SimRunner;
@@ -200,3 +204,89 @@ TEST(SimCommands, ExpectNoTextPassesOnlyWhenNoVisibleTextContainsIt) {
 }
 
 }  // namespace
+
+TEST(SimCommands, ArMoveTurnAndPoseWalkTheSimulatedPhone) {
+  SimOptions options;
+  options.arSimulated = true;
+  SimRunner runner{options};
+  std::ostringstream out;
+  std::istringstream script(
+      "ar-pose 1 1.4 2 90 20\n"
+      "ar-move 0 0 1 0.2\n"    // forward is along the heading, level, whatever the tilt
+      "ar-turn -90 -20 0\n"
+      "ar-move 0.5 0.1 0\n"
+      "ar-pose\n");
+  ASSERT_EQ(runner.Run(script, "test", out), 0) << out.str();
+  auto& world = platform::ar::SimulatedWorld::Of(runner.game().runtime());
+  const engine::Vec3 p = world.devicePose().position;
+  EXPECT_NEAR(p.x, 2.5f, 1e-3f) << out.str();
+  EXPECT_NEAR(p.y, 1.5f, 1e-3f);
+  EXPECT_NEAR(p.z, 2, 1e-3f);
+  EXPECT_NEAR(world.deviceYaw(), 0, 0.05f);
+  EXPECT_NEAR(world.devicePitch(), 0, 0.05f);
+  EXPECT_NE(out.str().find("ar pose 2.50 1.50 2.00 turned"), std::string::npos) << out.str();
+
+  struct Case {
+    const char* script;
+    const char* error;
+  } bad[] = {
+      {"ar-move 1 2\n", "usage: ar-move"},
+      {"ar-move 1 2 x\n", "forward"},
+      {"ar-pose 1 2 3\n", "usage: ar-pose"},
+      {"ar-turn 10 0 1 9\n", "too many"},
+      {"ar-tap-placement\n", "not tracking"},
+  };
+  for (const Case& c : bad) {
+    std::ostringstream o;
+    std::istringstream in(c.script);
+    EXPECT_EQ(runner.Run(in, "test", o), 2) << c.script;
+    EXPECT_NE(o.str().find(c.error), std::string::npos) << c.script << o.str();
+  }
+}
+
+TEST(SimCommands, ArCommandsNeedTheSimulatedPhone) {
+  Sim s;
+  EXPECT_EQ(s.Play("ar-move 0 0 1\n"), 2);
+  EXPECT_NE(s.out.str().find("--ar sim"), std::string::npos) << s.out.str();
+}
+
+TEST(SimCommands, ArTapAtTouchesWhereTheWorldPointIsDrawn) {
+  Sim s;
+  ASSERT_TRUE(s.OursIsTheMainCamera());
+  ASSERT_EQ(s.Play("ar-tap-at 1 0.5 0\n"), 0) << s.out.str();
+  ASSERT_FALSE(s.log->seen.empty());
+  EXPECT_EQ(s.log->seen.front().phase, engine::TouchPhase::Began);
+  EXPECT_LT(Distance(s.log->seen.front().position, s.BoxCentre()), 0.5f);
+  EXPECT_EQ(s.Play("ar-tap-at 0 0 -20\n"), 2) << "behind the camera";
+}
+
+// A phone that tracks: its session, origin and camera live beside the game.
+TEST(SimCommands, ArTapPlacementTapsTheFoundFloorUnderTheScreensCentre) {
+  SimOptions options;
+  options.arSimulated = true;
+  SimRunner runner{options};
+  auto& rt = runner.game().runtime();
+  auto& phone = rt.CreateObject("TestPhone");
+  rt.DontDestroyOnLoad(&phone);
+  phone.AddComponent<platform::ar::ARSession>();
+  auto& origin = phone.AddComponent<platform::ar::ARSessionOrigin>();
+  phone.AddComponent<platform::ar::ARPlaneManager>();
+  auto& eye = rt.CreateObject("TestEye", &phone);
+  eye.SetTag(engine::Camera::kMainCameraTag);
+  origin.camera = &eye.AddComponent<engine::Camera>();
+  auto* log = &eye.AddComponent<TouchLog>();
+  std::ostringstream out;
+  std::istringstream early("ar-tap-placement\n");
+  EXPECT_EQ(runner.Run(early, "test", out), 2) << "no plane found yet";
+  std::istringstream script(
+      "wait 0.5\n"
+      "ar-move 0.4 0 0 0.5\n"
+      "ar-pose\n"
+      "ar-tap-placement\n");
+  ASSERT_EQ(runner.Run(script, "test", out), 0) << out.str();
+  EXPECT_NE(out.str().find(", 1 planes,"), std::string::npos) << out.str();
+  ASSERT_FALSE(log->seen.empty());
+  EXPECT_EQ(log->seen.front().phase, engine::TouchPhase::Began);
+  const engine::Vec2 centre{origin.camera->pixelWidth() / 2.0f, origin.camera->pixelHeight() / 2.0f};
+  EXPECT_LT(Distance(log->seen.front().position, centre), 1.0f);
+}

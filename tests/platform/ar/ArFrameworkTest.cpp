@@ -8,6 +8,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/physics/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "platform/ar/ARAnchorManager.h"
 #include "platform/ar/ARCameraManager.h"
@@ -351,6 +352,76 @@ TEST(ArRaycastTest, ResetForgetsThePlanesUntilTheyAreFoundAgain) {
     scene.Steps(1);
   }
   EXPECT_EQ(scene.planes->trackablesCount(), 1u);
+}
+
+TEST(ArRaycastTest, ATableAndTheFloorUnderItAreHitNearestFirst) {
+  ArScene scene;
+  scene.world().AddSurface({0, 0.7f, 1.2f}, {1.2f, 1.2f});
+  scene.UntilTracking();
+  scene.world().SetDevicePose({0, 1.4f, 0}, engine::Quat::Euler({30, 0, 0}));
+  for (int i = 0; i < 10; ++i) {
+    scene.world().Move({0.03f, 0, 0});
+    scene.Steps(1);
+  }
+  ASSERT_EQ(scene.planes->trackablesCount(), 2u);
+  std::vector<ARRaycastHit> hits;
+  const Vec2 centre{scene.camera->pixelWidth() / 2.0f, scene.camera->pixelHeight() / 2.0f};
+  ASSERT_TRUE(scene.raycasts->Raycast(centre, hits, TrackableType::Planes));
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_NEAR(hits[0].pose.position.y, 0.7f, 1e-4f) << "the table top is nearer";
+  EXPECT_NEAR(hits[1].pose.position.y, 0, 1e-4f);
+  EXPECT_LT(hits[0].distance, hits[1].distance);
+  EXPECT_NE(hits[0].trackableId, hits[1].trackableId);
+  // Each distance is the camera's distance to its own hit point.
+  for (const ARRaycastHit& h : hits)
+    EXPECT_NEAR((h.pose.position - scene.camera->object().position()).Length(), h.distance, 1e-3f);
+}
+
+// The camera's picture of the scene's own objects (no room behind them).
+engine::Texture ScenePicture(ArScene& scene) {
+  engine::Texture shot(270, 480);
+  engine::Renderer::RenderCamera(scene.rt, *scene.camera, shot);
+  return shot;
+}
+
+TEST(ArPlaneTest, FoundPlanesAreDrawnAsFaintDotsOnlyWhileDetectionIsOn) {
+  FoundFloor scene;
+  scene.Steps(1);
+  const auto visuals = scene.planes->planeVisuals();
+  ASSERT_EQ(visuals.size(), 1u);
+  const ARPlane floor = scene.planes->trackables()[0];
+  EXPECT_NEAR((visuals[0]->position() - floor.pose.position).Length(), ARPlaneManager::kLift, 1e-4f);
+
+  const engine::Texture dotted = ScenePicture(scene);
+  scene.planes->showPlanes = false;
+  scene.Steps(1);
+  EXPECT_TRUE(scene.planes->planeVisuals().empty());
+  const engine::Texture bare = ScenePicture(scene);
+  // Dots: a part of the floor brightened a little, the rest untouched.
+  int changed = 0, lower = 0, strongest = 0;
+  for (int y = 0; y < bare.height(); ++y)
+    for (int x = 0; x < bare.width(); ++x) {
+      const Color a = dotted.GetPixel(x, y), b = bare.GetPixel(x, y);
+      const int d = static_cast<int>(std::lround((a.r - b.r) * 255));
+      if (y >= bare.height() / 2) continue;
+      ++lower;
+      if (d > 8) ++changed;
+      strongest = std::max(strongest, d);
+    }
+  EXPECT_GT(changed, lower / 50) << "dots on the floor below the horizon";
+  EXPECT_LT(changed, lower * 2 / 5) << "dots, not a sheet";
+  EXPECT_LE(strongest, 160) << "faint, never solid white";
+
+  scene.planes->showPlanes = true;
+  scene.Steps(1);
+  ASSERT_EQ(scene.planes->planeVisuals().size(), 1u);
+  scene.planes->SetEnabled(false);  // as after placing the animal
+  EXPECT_TRUE(scene.planes->planeVisuals().empty());
+  scene.planes->SetEnabled(true);
+  ASSERT_EQ(scene.planes->planeVisuals().size(), 1u);
+  scene.session->Reset();
+  scene.Steps(1);
+  EXPECT_TRUE(scene.planes->planeVisuals().empty()) << "a reset forgets the planes and their dots";
 }
 
 TEST(ArAnchorTest, AnchorsAreSceneObjectsAtThePoseOrNothing) {
