@@ -11,6 +11,7 @@
 #include "engine/core/Ref.h"
 #include "engine/math/Math.h"
 #include "engine/render/Texture.h"
+#include "game/encounter/CameraColorSampler.h"
 
 namespace platform::ar {
 class ARCameraManager;
@@ -18,11 +19,11 @@ class ARCameraManager;
 
 namespace kelvorn {
 
-class CameraImageExample : public engine::Component {
+// c, the last sampled colour, comes from CameraColorSampler: the blur asks
+// any sampler, tests give it their own.
+class CameraImageExample : public CameraColorSampler {
  public:
-  engine::Color c{0, 0, 0, 0};  // the last sampled colour
-
-  void GetPixelColor() { OnCameraFrameReceived(); }  // sample now
+  void GetPixelColor() override { OnCameraFrameReceived(); }  // sample now
 
   const engine::TexturePtr& texture() const { return m_Texture; }
 

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/Camera.h"
+#include "game/encounter/Blurscript.h"
 #include "game/encounter/CameraImageExample.h"
 #include "platform/ar/ARCameraManager.h"
 #include "platform/ar/ARSession.h"
@@ -100,6 +101,24 @@ TEST_F(Sampler, NothingBeforeTrackingThenTheCentreOfTheUprightHalfSizeImage) {
 
   sampler->object().SetActive(false);
   EXPECT_FALSE(sampler->texture()) << "the texture outlived the sampler's active time";
+}
+
+TEST_F(Sampler, TheProximityBlurTintsWithWhatTheCameraSees) {
+  ASSERT_TRUE(rt.RunUntil([&] { return ARSession::state() == ARSessionState::SessionTracking; }, 2.0));
+  auto& blur = sampler->object().AddComponent<kelvorn::Blurscript>();
+  blur.e = sampler;
+  engine::SceneObject& camera = manager->object();
+  // The animal a little over a metre in front of the phone: inside the tint zone.
+  sampler->object().SetPosition(camera.position() + camera.forward() * 1.05f);
+  rt.Step(kFrame);
+  const float d = (camera.position() - sampler->object().position()).Length() - 0.5f;
+  ASSERT_LT(d, blur.minDistToColor) << "the phone moved away";
+  ASSERT_TRUE(sampler->texture()) << "entering the zone did not sample the camera";
+  EXPECT_GT(sampler->c.a, 0) << "no colour came from the camera";
+  EXPECT_EQ(blur.color.r, sampler->c.r);
+  EXPECT_EQ(blur.color.g, sampler->c.g);
+  EXPECT_EQ(blur.color.b, sampler->c.b);
+  EXPECT_NEAR(blur.color.a, 1 - d / blur.minDistToColor, 1e-4f);
 }
 
 TEST(ColorText, ThreeDecimalsForEachChannel) {
