@@ -5,6 +5,8 @@
 #include "apps/common/Devices.h"
 #include "apps/common/ScriptLine.h"
 #include "platform/ar/SimulatedWorld.h"
+#include "platform/os/Gallery.h"
+#include "platform/os/Share.h"
 #include "platform/os/WallClock.h"
 #include "platform/os/WebBrowser.h"
 
@@ -75,6 +77,9 @@ SimRunner::SimRunner(SimOptions options) : _options(std::move(options)) {
   platform::os::SetClock(_clock);
   // Headless: a link the game opens is written to the log, where a script can expect it.
   platform::os::SetBrowser(std::make_shared<platform::os::LoggingWebBrowser>());
+  // A shared photo is written, and where it went is logged, as no one is there to pick an app.
+  platform::os::SetShareSheet(std::make_shared<platform::os::LoggingShareSheet>());
+  if (_options.dataDir) platform::os::SetDataFolder(*_options.dataDir);
   _log = std::make_unique<engine::LogCapture>();
   _devices = std::make_unique<Devices>(DeviceOptions{_options.arSimulated, _options.camera});
   content::GameSession::Options game;
@@ -93,6 +98,8 @@ SimRunner::~SimRunner() {
   _devices.reset();
   platform::os::SetClock(nullptr);
   platform::os::SetBrowser(nullptr);
+  platform::os::SetShareSheet(nullptr);
+  platform::os::SetDataFolder({});
 }
 
 void SimRunner::AddCommand(std::string name, Command command) { _extra[std::move(name)] = std::move(command); }

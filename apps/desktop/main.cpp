@@ -29,6 +29,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "game/qr/QrNames.h"
 #include "platform/ar/SimulatedWorld.h"
+#include "platform/os/Gallery.h"
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
   {
     kelvorn::content::GameSession::Options game;
     game.prefsFile = options.dataDir / "prefs.sqlite";
+    platform::os::SetDataFolder(options.dataDir);  // the photo's working file and the shared picture live there
     game.aesKey = kelvorn::utils::crypto::AesKeySetup::Options{kelvorn::utils::crypto::AesKeySetup::DefaultKeyFile(), true};
     try {
       game.database = kelvorn::apps::DatabaseSettings(options.dataDir, options.database, options.config);

@@ -26,6 +26,37 @@ std::string_view NameOf(ShareResult result) {
   return "Unknown";
 }
 
+namespace {
+
+// Writes the request's picture as a PNG into folder; the file, or empty
+// (logged) when there is nothing to write or it cannot be written.
+fs::path WriteSharedPng(const ShareRequest& request, const fs::path& shareFolder) {
+  const std::string name = request.fileName.empty() ? "Image.png" : request.fileName;
+  if (!request.image || name.find('/') != std::string::npos || name == "." || name == "..") {
+    engine::LogError("Share: nothing to share (" +
+                     (request.image ? "'" + name + "' is not a file name" : std::string("no picture")) + ")");
+    return {};
+  }
+  const fs::path folder = shareFolder.empty() ? DataFolder() / "Share" : shareFolder;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const std::vector<std::uint8_t> png = engine::EncodePng(*request.image);
+  std::string error;
+  const fs::path file = folder / name;
+  if (ec || png.empty()) {
+    engine::LogError("Share: cannot write " + file.string() + ": " +
+                     (ec ? ec.message() : std::string("the picture could not be encoded")));
+    return {};
+  }
+  if (!WriteFileWhole(file, png, error)) {
+    engine::LogError("Share: " + error);
+    return {};
+  }
+  return file;
+}
+
+}  // namespace
+
 DesktopShareSheet::DesktopShareSheet(fs::path shareFolder, std::string program) :
     _folder(std::move(shareFolder)), _program(std::move(program)) {}
 
@@ -33,21 +64,8 @@ void DesktopShareSheet::Open(ShareRequest request) {
   auto answer = [&](ShareResult result, const std::string& app) {
     if (request.callback) request.callback(result, app);
   };
-  const std::string name = request.fileName.empty() ? "Image.png" : request.fileName;
-  if (!request.image || name.find('/') != std::string::npos || name == "." || name == "..") {
-    engine::LogError("Share: nothing to share (" + (request.image ? "'" + name + "' is not a file name" : std::string("no picture")) + ")");
-    answer(ShareResult::NotShared, "");
-    return;
-  }
-  const fs::path folder = _folder.empty() ? DataFolder() / "Share" : _folder;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  const std::vector<std::uint8_t> png = engine::EncodePng(*request.image);
-  std::string error;
-  const fs::path file = folder / name;
-  if (ec || png.empty() || !WriteFileWhole(file, png, error)) {
-    engine::LogError("Share: cannot write " + file.string() + ": " +
-                     (ec ? ec.message() : png.empty() ? std::string("the picture could not be encoded") : error));
+  const fs::path file = WriteSharedPng(request, _folder);
+  if (file.empty()) {
     answer(ShareResult::NotShared, "");
     return;
   }
@@ -68,6 +86,12 @@ void DesktopShareSheet::Open(ShareRequest request) {
     }
   }).detach();
   answer(ShareResult::Shared, fs::path(_program).filename().string());
+}
+
+void LoggingShareSheet::Open(ShareRequest request) {
+  const fs::path file = WriteSharedPng(request, _folder);
+  if (!file.empty()) engine::LogInfo("Share: " + file.string() + " is ready to share");
+  if (request.callback) request.callback(file.empty() ? ShareResult::NotShared : ShareResult::Shared, file.empty() ? "" : "log");
 }
 
 void RecordingShareSheet::Open(ShareRequest request) {

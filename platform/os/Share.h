@@ -50,6 +50,17 @@ class DesktopShareSheet final : public ShareSheetPort {
   std::filesystem::path _lastFile;
 };
 
+// For a run without a desktop: the PNG is written as above, and where it
+// went goes to the log instead of to an opener. Answers Shared, app "log".
+class LoggingShareSheet final : public ShareSheetPort {
+ public:
+  explicit LoggingShareSheet(std::filesystem::path shareFolder = {}) : _folder(std::move(shareFolder)) {}
+  void Open(ShareRequest request) override;
+
+ private:
+  std::filesystem::path _folder;
+};
+
 // Test double: keeps the requests and answers with a set result.
 class RecordingShareSheet final : public ShareSheetPort {
  public:

@@ -224,3 +224,25 @@ TEST(DesktopShare, FailuresAnswerNotSharedWithTheCauseInTheLog) {
   }
   EXPECT_FALSE(fs::exists(dir.path / "Image.png"));
 }
+
+TEST(LoggingShare, WritesThePngAndLogsWhereInsteadOfOpeningIt) {
+  TempDir dir("kelvorn-share-log");
+  auto image = std::make_shared<engine::Texture>(3, 3);
+  image->Fill(engine::Color{0, 1, 0, 1});
+  LoggingShareSheet sheet(dir.path);
+  engine::LogCapture log;
+  std::string answered;
+  sheet.Open({image, "Image.png", "", "", [&](ShareResult r, const std::string& app) {
+                answered = std::string(NameOf(r)) + "/" + app;
+              }});
+  EXPECT_EQ(answered, "Shared/log");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, (dir.path / "Image.png").string() + " is ready to share"));
+  auto back = engine::LoadImageFile((dir.path / "Image.png").string());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->GetPixel(1, 1), (engine::Color{0, 1, 0, 1}));
+
+  sheet.Open({nullptr, "Image.png", "", "", [&](ShareResult r, const std::string& app) {
+                answered = std::string(NameOf(r)) + "/" + app;
+              }});
+  EXPECT_EQ(answered, "NotShared/");
+}
