@@ -1,6 +1,7 @@
 #include "apps/common/Devices.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "engine/core/Runtime.h"
 #include "game/qr/QrNames.h"
@@ -13,6 +14,8 @@
 namespace kelvorn::apps {
 
 Devices::Devices(DeviceOptions options) : _options(std::move(options)) {
+  if (_options.world != "park" && _options.world != "home" && _options.world != "room")
+    throw std::invalid_argument("--world takes park, home or room, not '" + _options.world + "'");
   platform::ar::SimulatedDevice device;
   device.availability =
       _options.arSimulated ? platform::ar::DeviceAvailability::Supported : platform::ar::DeviceAvailability::Unsupported;
@@ -53,6 +56,33 @@ void Devices::ShowCode(engine::Runtime& rt, const std::string& nameOrText) {
   auto& world = platform::ar::SimulatedWorld::Of(rt);
   if (_arCard) world.HideCard(_arCard);
   _arCard = world.ShowCardInFront(text, 0.45f, 0.2f);
+}
+
+void Devices::StageWorld(engine::Runtime& rt) {
+  if (!_options.arSimulated) return;
+  using platform::ar::SimulatedPlace;
+  auto& world = platform::ar::SimulatedWorld::Of(rt);
+  const SimulatedPlace place = _options.world == "park"   ? SimulatedPlace::Park
+                               : _options.world == "home" ? SimulatedPlace::Home
+                                                          : SimulatedPlace::Room;
+  world.SetPlace(place);
+  const auto spots = world.CardSpots();
+  if (spots.size() < 2) return;
+  const QrCodeLocation set = place == SimulatedPlace::Park ? QrCodeLocation::Labyrinth : QrCodeLocation::Home;
+  std::vector<const QrCode*> animals;
+  const QrCode *start = nullptr, *end = nullptr;
+  for (const auto& code : QrNames::AllCodes()) {
+    if (code.location != set) continue;
+    if (code.name.find("START") != std::string_view::npos) start = &code;
+    else if (code.name.find("END") != std::string_view::npos) end = &code;
+    else animals.push_back(&code);
+  }
+  // The start first along the way, the end last, animals between.
+  std::vector<const QrCode*> hung{start};
+  for (std::size_t i = 0; i + 2 < spots.size() && i < animals.size(); ++i) hung.push_back(animals[i]);
+  hung.push_back(end);
+  for (std::size_t i = 0; i < hung.size(); ++i)
+    if (hung[i]) world.ShowCard(std::string(hung[i]->content), i + 1 == hung.size() ? spots.back() : spots[i], 0.2f);
 }
 
 void Devices::HideCode(engine::Runtime& rt) {

@@ -20,6 +20,7 @@ namespace kelvorn::apps {
 struct DeviceOptions {
   bool arSimulated = false;          // --ar sim|off
   std::string camera = "virtual";    // --camera webcam[:DEVICE]|file:PATH|virtual
+  std::string world = "room";        // --world park|home|room: where the simulated AR phone stands
 };
 
 class Devices {
@@ -35,6 +36,9 @@ class Devices {
   // cannot be a QR code (too long, a NUL byte), with nothing changed.
   void ShowCode(engine::Runtime& rt, const std::string& nameOrText);
   void HideCode(engine::Runtime& rt);
+  // With the AR phone on: the chosen place, its code set's start code,
+  // first animals and end code on the place's posts or table.
+  void StageWorld(engine::Runtime& rt);
   bool virtualCamera() const { return static_cast<bool>(_virtual); }
   const DeviceOptions& options() const { return _options; }
 

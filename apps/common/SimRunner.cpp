@@ -81,7 +81,7 @@ SimRunner::SimRunner(SimOptions options) : _options(std::move(options)) {
   platform::os::SetShareSheet(std::make_shared<platform::os::LoggingShareSheet>());
   if (_options.dataDir) platform::os::SetDataFolder(*_options.dataDir);
   _log = std::make_unique<engine::LogCapture>();
-  _devices = std::make_unique<Devices>(DeviceOptions{_options.arSimulated, _options.camera});
+  _devices = std::make_unique<Devices>(DeviceOptions{_options.arSimulated, _options.camera, _options.world});
   content::GameSession::Options game;
   if (_options.dataDir) game.prefsFile = *_options.dataDir / "prefs.sqlite";
   game.aesKey = _options.aesKey;
@@ -91,6 +91,7 @@ SimRunner::SimRunner(SimOptions options) : _options(std::move(options)) {
     engine::Input::Of(rt).SetScreenSize(_options.width, _options.height);
   };
   _game = std::make_unique<content::GameSession>(std::move(game));
+  _devices->StageWorld(_game->runtime());
 }
 
 SimRunner::~SimRunner() {

@@ -68,6 +68,7 @@ struct SimOptions {
   std::uint32_t seed = 1;
   bool arSimulated = false;          // a phone with AR (simulated) instead of the device camera
   std::string camera = "virtual";    // webcam[:DEVICE], file:PATH or virtual
+  std::string world = "room";        // park, home or room: the simulated AR phone's surroundings
   // Where the encrypted preferences' key comes from (the simulator: the
   // user's key file, made on a first start); none: no key is set up.
   std::optional<utils::crypto::AesKeySetup::Options> aesKey;

@@ -40,7 +40,7 @@
 namespace {
 
 struct Options {
-  kelvorn::apps::DeviceOptions devices;
+  kelvorn::apps::DeviceOptions devices{false, "virtual", "park"};  // the desktop walks the maze park unless told otherwise
   std::filesystem::path dataDir;
   double fps = 0;  // 0: the game's target frame rate (60 unless it asks otherwise)
   int width = 540, height = 960;
@@ -58,7 +58,7 @@ std::filesystem::path DefaultDataDir() {
 }
 
 int Usage() {
-  std::cerr << "usage: kelvorn [--data-dir DIR] [--fps N] [--size WxH] [--ar sim|off]\n"
+  std::cerr << "usage: kelvorn [--data-dir DIR] [--fps N] [--size WxH] [--ar sim|off] [--world park|home|room]\n"
                "               [--camera webcam[:DEVICE]|file:PATH|virtual] [--quit-after S] [--screenshot FILE]\n"
                "               [--db sqlite|postgresql] [--config FILE]\n";
   return 2;
@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
         if (v != "sim" && v != "off") throw std::invalid_argument("--ar takes sim or off");
         options.devices.arSimulated = v == "sim";
       } else if (a == "--camera") options.devices.camera = value();
+      else if (a == "--world") options.devices.world = value();
       else if (a == "--size") {
         const auto size = kelvorn::apps::ParseSizeOption(a, value(), 64, 8192);
         options.width = size.width;
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
     else
       std::cout << "kelvorn: progress is not saved in this run (see the error above)\n";
     auto& rt = session.runtime();
+    devices->StageWorld(rt);
     auto& input = engine::Input::Of(rt);
     auto& renderer = engine::Renderer::Of(rt);
     renderer.SetEnabled(true);

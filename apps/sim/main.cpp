@@ -16,7 +16,7 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] [--ar sim|off] [--camera SOURCE]\n                   [--db sqlite|postgresql] [--config FILE] SCRIPT|-\n";
+  std::cerr << "usage: kelvorn-sim [--data-dir DIR] [--fps N] [--size WxH] [--shots DIR] [--seed N] [--ar sim|off] [--world park|home|room] [--camera SOURCE]\n                   [--db sqlite|postgresql] [--config FILE] SCRIPT|-\n";
   return 2;
 }
 
@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
         options.arSimulated = v == "sim";
       } else if (a == "--camera") {
         options.camera = value();
+      } else if (a == "--world") {
+        options.world = value();
       } else if (a == "--db") {
         std::string v = value();
         if (v != "sqlite" && v != "postgresql") throw std::invalid_argument("--db takes sqlite or postgresql");

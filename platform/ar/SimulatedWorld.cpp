@@ -28,7 +28,6 @@ using engine::Vec3;
 namespace {
 
 constexpr float kRoomSide = 8;        // metres
-constexpr float kWallHeight = 2.6f;
 constexpr float kSightRange = 6;      // metres within which a surface can be found
 constexpr float kSeenMargin = 0.5f;   // a plane reaches this far beyond the points seen
 
@@ -51,18 +50,6 @@ void Remove(std::vector<engine::Ref<T>>& list, T* item) {
 template <typename T>
 bool AnyEnabled(const std::vector<engine::Ref<T>>& list) {
   return std::any_of(list.begin(), list.end(), [](const engine::Ref<T>& r) { return r && r->isActiveAndEnabled(); });
-}
-
-// A floor of grey tiles half a metre wide: 16 tiles, 4 texels each.
-engine::TexturePtr FloorTexture() {
-  auto tex = std::make_shared<engine::Texture>(64, 64);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) {
-      const bool dark = ((x / 4) + (y / 4)) % 2 == 0;
-      tex->SetPixel(x, y, dark ? engine::Color::Bytes(128, 124, 118) : engine::Color::Bytes(150, 146, 140));
-    }
-  tex->Apply();
-  return tex;
 }
 
 }  // namespace
@@ -132,17 +119,22 @@ int SimulatedWorld::ShowCard(std::string text, const Pose& pose, float width, st
   if (!tex || width <= 0) return 0;
   BuildRoom();
   Card card{++_lastCardId, std::move(text), pose, width, nullptr, tex};
-  SceneObject& o = _runtime.CreateObject("Card " + card.text, _room.get());
-  o.SetLayer(kFurnitureLayer);
-  o.SetLocalPosition(pose.position);
-  o.SetLocalRotation(pose.rotation);
-  auto& quad = o.AddComponent<engine::QuadRenderer>();
-  quad.texture = tex;
-  quad.size = {width, width * static_cast<float>(tex->height()) / static_cast<float>(tex->width())};
-  card.object = &o;
+  AddCardObject(card);
   _cards.push_back(std::move(card));
   Changed();
   return _cards.back().id;
+}
+
+void SimulatedWorld::AddCardObject(Card& card) {
+  SceneObject& o = _runtime.CreateObject("Card " + card.text, _room.get());
+  o.SetLayer(kCardLayer);
+  o.SetLocalPosition(card.pose.position);
+  o.SetLocalRotation(card.pose.rotation);
+  auto& quad = o.AddComponent<engine::QuadRenderer>();
+  quad.texture = card.texture;
+  quad.size = {card.width,
+               card.width * static_cast<float>(card.texture->height()) / static_cast<float>(card.texture->width())};
+  card.object = &o;
 }
 
 int SimulatedWorld::ShowCardInFront(std::string text, float distance, float width, std::string caption) {
@@ -186,34 +178,18 @@ void SimulatedWorld::BuildRoom() {
   _runtime.DontDestroyOnLoad(&room);
   _room = &room;
 
-  auto quad = [&](const char* name, Vec3 pos, Vec3 euler, Vec2 size, engine::Color color) -> engine::QuadRenderer& {
-    SceneObject& o = _runtime.CreateObject(name, &room);
-    o.SetLayer(kRoomLayer);
-    o.SetLocalPosition(pos);
-    o.SetLocalEulerAngles(euler);
-    auto& q = o.AddComponent<engine::QuadRenderer>();
-    q.size = size;
-    q.color = color;
-    return q;
-  };
-  const float h = kRoomSide / 2;
-  quad("Floor", {0, 0, 0}, {90, 0, 0}, {kRoomSide, kRoomSide}, engine::Color::White()).texture = FloorTexture();
-  quad("Wall N", {0, kWallHeight / 2, h}, {0, 0, 0}, {kRoomSide, kWallHeight}, engine::Color::Bytes(214, 206, 190));
-  quad("Wall S", {0, kWallHeight / 2, -h}, {0, 180, 0}, {kRoomSide, kWallHeight}, engine::Color::Bytes(206, 198, 182));
-  quad("Wall E", {h, kWallHeight / 2, 0}, {0, 90, 0}, {kRoomSide, kWallHeight}, engine::Color::Bytes(198, 192, 178));
-  quad("Wall W", {-h, kWallHeight / 2, 0}, {0, -90, 0}, {kRoomSide, kWallHeight}, engine::Color::Bytes(220, 212, 198));
-  for (std::size_t i = 1; i < _surfaces.size(); ++i)
-    quad("Surface", _surfaces[i].centre, {90, 0, 0}, _surfaces[i].size, engine::Color::Bytes(133, 94, 61))
-        .object()
-        .SetLayer(kFurnitureLayer);
+  BuildScenery(room);
+  for (Card& c : _cards) AddCardObject(c);
 
   SceneObject& eye = _runtime.CreateObject("Device Eye", &room);
   eye.SetLayer(kRoomLayer);
   auto& cam = eye.AddComponent<engine::Camera>();
   cam.cullingMask = 1u << kRoomLayer;
   cam.nearClipPlane = 0.05f;
-  cam.farClipPlane = 50;
-  cam.clearColor = engine::Color::Bytes(232, 230, 226);  // the ceiling
+  cam.farClipPlane = 120;
+  // The ceiling, or the sky above the park's horizon.
+  cam.clearColor = _place == SimulatedPlace::Park ? engine::Color::Bytes(150, 196, 236)
+                                                  : engine::Color::Bytes(232, 230, 226);
   _eye = &eye;
 }
 
@@ -289,7 +265,7 @@ void SimulatedWorld::Advance() {
 void SimulatedWorld::ResetSession() {
   ARPlanesChangedEventArgs args;
   args.removed = std::exchange(_planes, {});
-  for (Surface& s : _surfaces) s = Surface{s.centre, s.size};
+  for (Surface& s : _surfaces) s = Surface{s.centre, s.size, false, 0, {}, {}, 0, s.scenery};
   _haveLastPosition = false;
   if (_state == ARSessionState::SessionTracking || _state == ARSessionState::SessionInitializing) {
     _state = ARSessionState::SessionInitializing;
@@ -452,21 +428,27 @@ void SimulatedWorld::Draw(const Pose& view, float fieldOfView, engine::Texture& 
   eye->object().SetLocalRotation(view.rotation);
   eye->fieldOfView = fieldOfView;
   room->SetActive(true);
-  eye->cullingMask = 1u << kRoomLayer;
-  eye->backgroundTexture = nullptr;
-  if (_cards.empty() && _surfaces.size() == 1) {
-    engine::Renderer::RenderCamera(_runtime, *eye, target);
-  } else {
-    if (!_underlay) _underlay = std::make_shared<engine::Texture>(0, 0);
-    if (_underlay->width() != target.width() || _underlay->height() != target.height())
-      _underlay->Reformat(target.width(), target.height(), engine::TextureFormat::RGBA8);
-    engine::Renderer::RenderCamera(_runtime, *eye, *_underlay);
-    _underlay->Apply();
-    eye->backgroundTexture = _underlay;
-    eye->cullingMask = 1u << kFurnitureLayer;
-    engine::Renderer::RenderCamera(_runtime, *eye, target);
-    eye->backgroundTexture = nullptr;
+  // Each layer is drawn over the picture of the ones before it.
+  std::vector<int> layers{kRoomLayer};
+  if (_place != SimulatedPlace::Room || _surfaces.size() > 1) layers.push_back(kFurnitureLayer);
+  if (!_cards.empty()) layers.push_back(kCardLayer);
+  engine::TexturePtr below;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    eye->cullingMask = 1u << layers[i];
+    eye->backgroundTexture = below;
+    if (i + 1 == layers.size()) {
+      engine::Renderer::RenderCamera(_runtime, *eye, target);
+      break;
+    }
+    engine::TexturePtr& into = _passes[i % 2];
+    if (!into) into = std::make_shared<engine::Texture>(0, 0);
+    if (into->width() != target.width() || into->height() != target.height())
+      into->Reformat(target.width(), target.height(), engine::TextureFormat::RGBA8);
+    engine::Renderer::RenderCamera(_runtime, *eye, *into);
+    into->Apply();
+    below = into;
   }
+  eye->backgroundTexture = nullptr;
   room->SetActive(false);
 }
 

@@ -61,6 +61,11 @@ struct ARPlane {
   bool Contains(engine::Vec3 worldPoint) const;  // over the detected part (its outline is this rectangle)
 };
 
+// What the simulated phone stands in: the plain test room, the maze park
+// (grass, a gravel path between hedges, sky, code cards on posts) or a
+// living room (wooden floor, a rug, furniture, cards on a table).
+enum class SimulatedPlace { Room, Park, Home };
+
 class SimulatedWorld {
  public:
   static SimulatedWorld& Of(engine::Runtime& runtime);  // made on first use
@@ -98,6 +103,12 @@ class SimulatedWorld {
   int cardCount() const { return static_cast<int>(_cards.size()); }
   // A horizontal surface (a table top) besides the floor: centre, size in x and z.
   void AddSurface(engine::Vec3 centre, engine::Vec2 size);
+  // Changes the scenery; the planes found are forgotten, the cards stay.
+  void SetPlace(SimulatedPlace place);
+  SimulatedPlace place() const { return _place; }
+  // Where the place's printed cards go (on the posts along the path, on the
+  // table), as poses for ShowCard; none in the plain room.
+  std::vector<Pose> CardSpots() const;
 
   /* SESSION */
   ARSessionState state() const { return _state; }
@@ -137,8 +148,10 @@ class SimulatedWorld {
   // floor are drawn first and what stands in the room (cards, table tops)
   // over them, as sorting faces by their centres cannot order a card in
   // front of a floor that reaches under the device.
+  // Cards come last: a card hangs in front of whatever it is fixed to.
   static constexpr int kRoomLayer = 30;
   static constexpr int kFurnitureLayer = 31;
+  static constexpr int kCardLayer = 29;
 
  private:
   template <typename T>
@@ -161,6 +174,7 @@ class SimulatedWorld {
     float travel = 0;               // metres the device moved while it was in view
     engine::Vec2 seenMin, seenMax;  // of the points seen, relative to the centre (x, z)
     TrackableId id = 0;             // 0 until detected
+    bool scenery = false;           // drawn by the place (a table), not as a plain top
   };
 
   void Advance();    // the state machine, one frame
@@ -171,7 +185,11 @@ class SimulatedWorld {
   void Draw(const Pose& view, float fieldOfView, engine::Texture& target);
   void Changed() { ++_version; }
 
+  void BuildScenery(engine::SceneObject& room);
+  void AddCardObject(Card& card);
+
   engine::Runtime& _runtime;
+  SimulatedPlace _place = SimulatedPlace::Room;
   ARSessionState _state = ARSessionState::None;
   int _framesLeft = 0;
   bool _installFailed = false;
@@ -197,7 +215,7 @@ class SimulatedWorld {
   int _imageWidth = 0, _imageHeight = 0;
   float _imageFov = 0;
   std::unique_ptr<engine::Texture> _scratch;
-  engine::TexturePtr _underlay;  // walls and floor, under the furniture
+  engine::TexturePtr _passes[2];  // the layers drawn so far, under the next one
 
   std::vector<engine::Ref<ARSession>> _sessions;
   std::vector<engine::Ref<ARSessionOrigin>> _origins;

@@ -290,3 +290,32 @@ TEST(SimCommands, ArTapPlacementTapsTheFoundFloorUnderTheScreensCentre) {
   const engine::Vec2 centre{origin.camera->pixelWidth() / 2.0f, origin.camera->pixelHeight() / 2.0f};
   EXPECT_LT(Distance(log->seen.front().position, centre), 1.0f);
 }
+
+TEST(SimCommands, TheWorldOptionStagesThePlaceAndItsCards) {
+  struct Case {
+    const char* world;
+    platform::ar::SimulatedPlace place;
+    bool cards;  // hung on the posts or the table
+  } cases[] = {
+      {"park", platform::ar::SimulatedPlace::Park, true},
+      {"home", platform::ar::SimulatedPlace::Home, true},
+      {"room", platform::ar::SimulatedPlace::Room, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.world);
+    SimOptions options;
+    options.arSimulated = true;
+    options.world = c.world;
+    SimRunner runner{options};
+    auto& world = platform::ar::SimulatedWorld::Of(runner.game().runtime());
+    EXPECT_EQ(world.place(), c.place);
+    EXPECT_EQ(world.cardCount(), static_cast<int>(world.CardSpots().size()));
+    if (c.cards) {
+      EXPECT_GE(world.cardCount(), 6);
+    }
+  }
+  SimOptions bad;
+  bad.arSimulated = true;
+  bad.world = "sea";
+  EXPECT_THROW(SimRunner{bad}, std::invalid_argument);
+}

@@ -531,3 +531,85 @@ TEST(ArCameraImageTest, TheCameraBackgroundShowsTheRoomAtTheCameraSize) {
 }
 
 }  // namespace
+
+namespace {
+
+Color Mean(const engine::Texture& t, int x0, int y0, int w, int h) {
+  Color sum{0, 0, 0, 0};
+  for (const Color& c : t.GetPixels(x0, y0, w, h)) sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b, 1};
+  const float n = static_cast<float>(w * h);
+  return {sum.r / n, sum.g / n, sum.b / n, 1};
+}
+
+}  // namespace
+
+// What the phone sees from the start in each place, by the colour of parts
+// of the picture (960 x 540, origin bottom left).
+TEST(ArPlacesTest, TheParkAndTheLivingRoomAreSeenFromTheStart) {
+  struct Part {
+    const char* what;
+    int x, y;
+    bool (*looks)(Color);
+  };
+  auto gravel = [](Color c) { return c.r > c.b && std::fabs(c.r - c.g) < 0.08f && c.r > 0.35f; };
+  auto green = [](Color c) { return c.g > c.r + 0.08f && c.g > c.b + 0.08f; };
+  auto sky = [](Color c) { return c.b > c.r + 0.1f && c.b > 0.6f; };
+  auto wood = [](Color c) { return c.r > c.g + 0.08f && c.g > c.b + 0.05f; };
+  auto rug = [](Color c) { return c.r > c.g + 0.25f && c.r > c.b + 0.25f; };
+  auto paint = [](Color c) { return c.r > 0.65f && c.g > 0.65f && c.b > 0.6f; };
+  struct Case {
+    SimulatedPlace place;
+    Vec3 euler;  // the device's turn: down, right
+    std::vector<Part> parts;
+  } cases[] = {
+      {SimulatedPlace::Park, {20, 0, 0}, {{"the path ahead", 480, 20, gravel}, {"a hedge on the left", 40, 300, green},
+                                          {"a hedge on the right", 920, 300, green}}},
+      {SimulatedPlace::Park, {-15, 0, 0}, {{"the sky above the path", 480, 500, sky}}},
+      {SimulatedPlace::Home, {20, 0, 0}, {{"the wooden floor", 900, 200, wood}, {"the painted wall beside the window", 900, 500, paint}}},
+      {SimulatedPlace::Home, {55, 0, 0}, {{"the rug", 480, 270, rug}}},
+  };
+  for (const Case& c : cases) {
+    ArScene scene;
+    scene.world().SetPlace(c.place);
+    scene.UntilTracking();
+    scene.world().SetDevicePose(SimulatedWorld::kStartPosition, engine::Quat::Euler(c.euler));
+    scene.Steps(1);
+    engine::Texture pic = Picture(scene);
+    for (const Part& part : c.parts) {
+      const Color m = Mean(pic, part.x - 16, part.y - 16, 32, 32);
+      EXPECT_TRUE(part.looks(m)) << part.what << ": " << m.r << " " << m.g << " " << m.b;
+    }
+  }
+}
+
+TEST(ArPlacesTest, CardsOnThePlacesSpotsAreReadFromInFrontAndTheTableIsAPlane) {
+  auto reader = platform::qrdecode::CreateZxingDecoder();
+  for (SimulatedPlace place : {SimulatedPlace::Park, SimulatedPlace::Home}) {
+    SCOPED_TRACE(place == SimulatedPlace::Park ? "park" : "home");
+    ArScene scene;
+    scene.world().SetPlace(place);
+    const auto spots = scene.world().CardSpots();
+    ASSERT_GE(spots.size(), 6u);
+    const Pose spot = spots[1];
+    ASSERT_NE(scene.world().ShowCard("SPOTCARD12345678", spot), 0);
+    scene.UntilTracking();
+    // In front of the card, turned as it is: its front faces the device.
+    scene.world().SetDevicePose(spot.position - spot.forward() * 0.45f, spot.rotation);
+    scene.Steps(1);
+    engine::Texture pic = Picture(scene);
+    EXPECT_EQ(reader->Decode(pic.data(), pic.width(), pic.height()), "SPOTCARD12345678");
+  }
+  // At home, looking down at the table from beside it finds its top.
+  ArScene scene;
+  scene.world().SetPlace(SimulatedPlace::Home);
+  const Pose onTable = scene.world().CardSpots()[0];
+  scene.UntilTracking();
+  scene.world().SetDevicePose({onTable.position.x, 1.4f, onTable.position.z - 0.7f}, engine::Quat::Euler({45, 0, 0}));
+  for (int i = 0; i < 12; ++i) {
+    scene.world().Move({0.03f, 0, 0});
+    scene.Steps(1);
+  }
+  bool table = false;
+  for (const ARPlane& p : scene.planes->trackables()) table |= std::fabs(p.pose.position.y - onTable.position.y) < 0.01f;
+  EXPECT_TRUE(table);
+}
