@@ -272,12 +272,13 @@ int main(int argc, char** argv) {
               showTray();
             } else if (options.devices.arSimulated) {
               auto& world = platform::ar::SimulatedWorld::Of(rt);
+              // Walking keeps the phone's height, as a player's steps do, however it is tilted.
               const float step = 0.05f, turn = 5;
               switch (k) {
-                case SDLK_w: world.Move({0, 0, step}); break;
-                case SDLK_s: world.Move({0, 0, -step}); break;
-                case SDLK_a: world.Move({-step, 0, 0}); break;
-                case SDLK_d: world.Move({step, 0, 0}); break;
+                case SDLK_w: world.Walk({0, 0, step}); break;
+                case SDLK_s: world.Walk({0, 0, -step}); break;
+                case SDLK_a: world.Walk({-step, 0, 0}); break;
+                case SDLK_d: world.Walk({step, 0, 0}); break;
                 case SDLK_q: world.Move({}, -turn); break;
                 case SDLK_e: world.Move({}, turn); break;
                 case SDLK_r: world.Move({}, 0, -turn); break;
