@@ -431,7 +431,19 @@ void SimulatedWorld::Draw(const Pose& view, float fieldOfView, engine::Texture& 
   // Each layer is drawn over the picture of the ones before it.
   std::vector<int> layers{kRoomLayer};
   if (_place != SimulatedPlace::Room || _surfaces.size() > 1) layers.push_back(kFurnitureLayer);
-  if (!_cards.empty()) layers.push_back(kCardLayer);
+  // The cards' pass only when a card may be in view: walking the park
+  // mostly sees none, and a pass costs a whole picture.
+  const float tanY = std::tan(fieldOfView * 0.5f * engine::kDeg2Rad);
+  const float tanX = tanY * static_cast<float>(target.width()) / static_cast<float>(std::max(1, target.height()));
+  const bool cardInView = std::any_of(_cards.begin(), _cards.end(), [&](const Card& c) {
+    if (!c.object) return false;
+    const Vec3 p = eye->WorldToCameraPoint(c.object->position());
+    const float r = c.width * 1.5f;  // the card with its margin and caption lies within this
+    if (p.z + r < eye->nearClipPlane) return false;
+    return std::fabs(p.x) - p.z * tanX <= r * std::sqrt(1 + tanX * tanX) &&
+           std::fabs(p.y) - p.z * tanY <= r * std::sqrt(1 + tanY * tanY);
+  });
+  if (cardInView) layers.push_back(kCardLayer);
   engine::TexturePtr below;
   for (std::size_t i = 0; i < layers.size(); ++i) {
     eye->cullingMask = 1u << layers[i];
