@@ -29,7 +29,7 @@ engine::TexturePtr PlaneDotsTexture(engine::Vec2 size) {
       // Distance to the centre of this texel's cell.
       const float cx = (std::floor((x + 0.5f) / cellX) + 0.5f) * cellX, cy = (std::floor((y + 0.5f) / cellY) + 0.5f) * cellY;
       const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-      const float a = std::clamp(radius + 0.5f - d, 0.0f, 1.0f) * 0.55f;
+      const float a = std::clamp(radius + 0.5f - d, 0.0f, 1.0f) * 0.4f;
       tex->SetPixel(x, y, {1, 1, 1, a});
     }
   tex->Apply();
