@@ -29,6 +29,7 @@ constexpr float kHedgeHeight = 1.7f;
 constexpr float kParkNear = -6, kParkFar = 34, kParkSide = 20;  // the grass
 constexpr float kCrossNear = 12, kCrossFar = 14;                 // the cross path
 constexpr float kPostX = 1.4f;
+constexpr float kGroundOverlap = 0.04f;
 constexpr float kPostZ[] = {3, 6, 9, 16, 19, 22, 25, 28};
 
 // Home: a living room of 6 x 6 metres in front of the start.
@@ -42,6 +43,9 @@ float Hash(int x, int y, int salt) {
   h = (h ^ (h >> 13)) * 1274126177u;
   return static_cast<float>((h ^ (h >> 16)) & 0xffff) / 65535.0f;
 }
+
+// Flooring, not truncating: cells either side of zero are as wide as any.
+int Cell(float v) { return static_cast<int>(std::floor(v)); }
 
 // Smooth value noise in [0, 1] at a point measured in cells.
 float Noise(float x, float y, int salt) {
@@ -79,10 +83,10 @@ engine::TexturePtr GroundTexture(float x0, float z0, float side) {
     const float edge = std::min(std::fabs(std::fabs(x) - kPathHalf),
                                 std::min(std::fabs(z - kCrossNear), std::fabs(z - kCrossFar)));
     if (OnPath(x, z) && !(edge < 0.06f && Noise(x * 9, z * 9, 5) > 0.5f)) {
-      const float grain = Hash(static_cast<int>(x * 40), static_cast<int>(z * 40), 1);
+      const float grain = Hash(Cell(x * 40), Cell(z * 40), 1);
       return Mix(Color::Bytes(176, 164, 140), Color::Bytes(120, 112, 98), grain * 0.7f + Noise(x * 2, z * 2, 2) * 0.3f);
     }
-    const float tuft = Noise(x * 6, z * 6, 3) * 0.6f + Hash(static_cast<int>(x * 30), static_cast<int>(z * 30), 4) * 0.4f;
+    const float tuft = Noise(x * 6, z * 6, 3) * 0.6f + Hash(Cell(x * 30), Cell(z * 30), 4) * 0.4f;
     return Mix(Color::Bytes(70, 128, 52), Color::Bytes(112, 164, 70), tuft);
   });
 }
@@ -232,10 +236,12 @@ void SimulatedWorld::BuildScenery(SceneObject& room) {
     quad("Sky W", {-far, skyH / 2 - 8, 0}, {0, -90, 0}, {2 * far, skyH}, sky, kRoomLayer);
     const float piece = 10;
     for (float z0 = kParkNear; z0 < kParkFar - 1e-3f; z0 += piece)
-      for (float x0 = -kParkSide; x0 < kParkSide - 1e-3f; x0 += piece)
-        // Euler x 90 lays the quad's +y along +z: v follows z.
-        quad("Grass", {x0 + piece / 2, 0, z0 + piece / 2}, {90, 0, 0}, {piece, piece}, GroundTexture(x0, z0, piece),
-             kRoomLayer);
+      // Five pieces across, so that no joint runs down the middle of the path.
+      for (float x0 = -2.5f * piece; x0 < 2.5f * piece - 1e-3f; x0 += piece)
+        // Euler x 90 lays the quad's +y along +z: v follows z. The pieces
+        // overlap a little so that no crack of sky shows where they meet.
+        quad("Grass", {x0 + piece / 2, 0, z0 + piece / 2}, {90, 0, 0}, {piece + kGroundOverlap, piece + kGroundOverlap},
+             GroundTexture(x0 - kGroundOverlap / 2, z0 - kGroundOverlap / 2, piece + kGroundOverlap), kRoomLayer);
     // Hedges on both sides of the path, open where the cross path meets it,
     // and one closing the path behind the start.
     auto hedge = HedgeTexture();
