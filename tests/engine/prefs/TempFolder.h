@@ -14,11 +14,12 @@ namespace engine::testing {
 
 class TempFolder {
  public:
-  TempFolder() {
+  // name: the start of the folder's name, to tell the tests' folders apart
+  explicit TempFolder(const std::string& name = "kelvorn-prefs") {
     static std::atomic<int> counter{0};
     std::random_device random;
     _path = std::filesystem::temp_directory_path() /
-            ("kelvorn-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+            (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
              std::to_string(random()));
     std::filesystem::create_directories(_path);
   }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/prefs/TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/ImageCodec.h"
@@ -46,16 +47,6 @@ constexpr std::int64_t kPhotoMs = 1709474709000;
 
 constexpr Color kPanel{0.5f, 0.5f, 0.5f, 1}, kTopBar{1, 0, 0, 1}, kBottomBar{0, 0, 1, 1}, kBubble{0, 1, 0, 1};
 
-struct TempDir {
-  fs::path path;
-  explicit TempDir(const std::string& name) {
-    path = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
 // JPEG is lossy: a colour is "the same" within a few steps.
 bool Near(Color a, Color b) {
   return std::abs(a.r - b.r) < 0.12f && std::abs(a.g - b.g) < 0.12f && std::abs(a.b - b.b) < 0.12f;
@@ -71,7 +62,7 @@ engine::ui::Image& Box(Runtime& r, SceneObject* parent, const char* name, Color 
 
 struct ArPhoto : ::testing::Test {
   kelvorn::testing::ScopedEnvironment env;
-  TempDir dir{"kelvorn-ar-photo"};
+  engine::testing::TempFolder dir{"kelvorn-ar-photo"};
   std::shared_ptr<platform::os::RecordingGallerySaver> gallery = std::make_shared<platform::os::RecordingGallerySaver>();
   std::shared_ptr<platform::os::FakeWallClock> clock = std::make_shared<platform::os::FakeWallClock>(kPhotoMs);
   std::shared_ptr<platform::os::RecordingShareSheet> sheet = std::make_shared<platform::os::RecordingShareSheet>(
@@ -88,7 +79,7 @@ struct ArPhoto : ::testing::Test {
   void SetUp() override {
     env.Set("TZ", "UTC0");
     ::tzset();
-    platform::os::SetDataFolder(dir.path / "data");
+    platform::os::SetDataFolder(dir.Path() / "data");
     engine::Screen::SetSize(kW, kH);
     auto& canvas = rt.CreateObject("Canvas").AddComponent<engine::ui::Canvas>();
     SceneObject* root = rt.Instantiate(
@@ -147,7 +138,7 @@ struct ArPhoto : ::testing::Test {
     take->onClick.Invoke();
     rt.RunFor(0.1, kFrame);
   }
-  fs::path WorkingFile() const { return dir.path / "data" / "Kelvorn AR Galeria"; }
+  fs::path WorkingFile() const { return dir.Path() / "data" / "Kelvorn AR Galeria"; }
 };
 
 }  // namespace
@@ -239,11 +230,11 @@ TEST_F(ArPhoto, ShareHandsThePhotoAsImagePngAndLogsTheResult) {
 
 TEST_F(ArPhoto, AnUnwritableGalleryLosesNothingAndTheLogSaysWhy) {
   // A file where the pictures folder should be.
-  std::ofstream(dir.path / "Pictures") << "x";
-  platform::os::ScopedGallery real(std::make_shared<platform::os::FolderGallerySaver>(dir.path / "Pictures"));
+  std::ofstream(dir.Path() / "Pictures") << "x";
+  platform::os::ScopedGallery real(std::make_shared<platform::os::FolderGallerySaver>(dir.Path() / "Pictures"));
   engine::LogCapture log;
   TakePhoto();
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, (dir.path / "Pictures" / "Kelvorn AR Galeria").string()));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, (dir.Path() / "Pictures" / "Kelvorn AR Galeria").string()));
   EXPECT_TRUE(popup->activeSelf()) << "the player still sees the photo";
   auto kept = ArScreenPhoto::LoadTexture(WorkingFile().string());
   ASSERT_TRUE(kept);
@@ -251,14 +242,14 @@ TEST_F(ArPhoto, AnUnwritableGalleryLosesNothingAndTheLogSaysWhy) {
 }
 
 TEST(PhotoFiles, LoadTextureIsNoneForAMissingOrUndecodableFile) {
-  TempDir dir("kelvorn-photo-load");
-  EXPECT_EQ(PhotoFiles::LoadTexture((dir.path / "none").string()), nullptr);
-  std::ofstream(dir.path / "junk") << "not a picture at all";
-  EXPECT_EQ(PhotoFiles::LoadTexture((dir.path / "junk").string()), nullptr);
+  engine::testing::TempFolder dir("kelvorn-photo-load");
+  EXPECT_EQ(PhotoFiles::LoadTexture((dir.Path() / "none").string()), nullptr);
+  std::ofstream(dir.Path() / "junk") << "not a picture at all";
+  EXPECT_EQ(PhotoFiles::LoadTexture((dir.Path() / "junk").string()), nullptr);
   engine::Texture t(3, 2);
   t.Fill(Color{1, 0, 0, 1});
-  ASSERT_TRUE(engine::SavePng(t, (dir.path / "ok").string()));
-  auto back = TakePhotoController::LoadTexture((dir.path / "ok").string());
+  ASSERT_TRUE(engine::SavePng(t, (dir.Path() / "ok").string()));
+  auto back = TakePhotoController::LoadTexture((dir.Path() / "ok").string());
   ASSERT_TRUE(back);
   EXPECT_EQ(back->width(), 3);
   EXPECT_EQ(back->height(), 2);
@@ -268,7 +259,7 @@ namespace {
 
 struct ComponentPhoto : ::testing::Test {
   kelvorn::testing::ScopedEnvironment env;
-  TempDir dir{"kelvorn-photo-component"};
+  engine::testing::TempFolder dir{"kelvorn-photo-component"};
   std::shared_ptr<platform::os::RecordingGallerySaver> gallery = std::make_shared<platform::os::RecordingGallerySaver>();
   platform::os::ScopedGallery scopedGallery{gallery};
   platform::os::ScopedClock scopedClock{std::make_shared<platform::os::FakeWallClock>(kPhotoMs)};
@@ -280,7 +271,7 @@ struct ComponentPhoto : ::testing::Test {
   void SetUp() override {
     env.Set("TZ", "UTC0");
     ::tzset();
-    platform::os::SetDataFolder(dir.path);
+    platform::os::SetDataFolder(dir.Path());
     engine::Screen::SetSize(kW, kH);
     auto& canvas = rt.CreateObject("Canvas").AddComponent<engine::ui::Canvas>();
     SceneObject* root = rt.Instantiate(

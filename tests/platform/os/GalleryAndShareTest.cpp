@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/prefs/TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/render/ImageCodec.h"
 #include "platform/os/Gallery.h"
@@ -21,16 +22,6 @@ namespace fs = std::filesystem;
 using namespace platform::os;
 
 namespace {
-
-struct TempDir {
-  fs::path path;
-  explicit TempDir(const std::string& name) {
-    path = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
 
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -90,28 +81,28 @@ TEST(GalleryNames, LocalTimeFollowsTheTimeZone) {
 }
 
 TEST(PicturesFolder, EnvironmentThenUserDirsThenHome) {
-  TempDir dir("kelvorn-pictures-where");
+  engine::testing::TempFolder dir("kelvorn-pictures-where");
   kelvorn::testing::ScopedEnvironment env;
-  env.Set("HOME", dir.path.string()).Set("XDG_CONFIG_HOME", (dir.path / "cfg").string()).Unset("XDG_PICTURES_DIR");
-  EXPECT_EQ(PicturesFolder(), dir.path / "Pictures");
+  env.Set("HOME", dir.Path().string()).Set("XDG_CONFIG_HOME", (dir.Path() / "cfg").string()).Unset("XDG_PICTURES_DIR");
+  EXPECT_EQ(PicturesFolder(), dir.Path() / "Pictures");
 
-  fs::create_directories(dir.path / "cfg");
-  std::ofstream(dir.path / "cfg" / "user-dirs.dirs") << "# written by the desktop\n"
+  fs::create_directories(dir.Path() / "cfg");
+  std::ofstream(dir.Path() / "cfg" / "user-dirs.dirs") << "# written by the desktop\n"
                                                       << "XDG_DESKTOP_DIR=\"$HOME/Pulpit\"\n"
                                                       << "XDG_PICTURES_DIR=\"$HOME/Obrazy\"\n";
-  EXPECT_EQ(PicturesFolder(), dir.path / "Obrazy");
+  EXPECT_EQ(PicturesFolder(), dir.Path() / "Obrazy");
 
   env.Set("XDG_PICTURES_DIR", "/srv/zdjecia");
   EXPECT_EQ(PicturesFolder(), fs::path("/srv/zdjecia"));
   env.Set("XDG_PICTURES_DIR", "relative/ignored");
-  EXPECT_EQ(PicturesFolder(), dir.path / "Obrazy");
+  EXPECT_EQ(PicturesFolder(), dir.Path() / "Obrazy");
 }
 
 TEST(FolderGallery, SavesIntoTheAlbumAndNeverReplacesAPictureAlreadyThere) {
-  TempDir dir("kelvorn-gallery");
-  FolderGallerySaver gallery(dir.path);
+  engine::testing::TempFolder dir("kelvorn-gallery");
+  FolderGallerySaver gallery(dir.Path());
   const std::string name = "Kelvorn AR_Capture_2024-03-03_14-05-09.jpg";
-  const fs::path album = dir.path / "Kelvorn AR Galeria";
+  const fs::path album = dir.Path() / "Kelvorn AR Galeria";
 
   auto first = gallery.SaveImage(kBytes, "Kelvorn AR Galeria", name);
   ASSERT_TRUE(first.saved) << first.error;
@@ -133,9 +124,9 @@ TEST(FolderGallery, SavesIntoTheAlbumAndNeverReplacesAPictureAlreadyThere) {
 }
 
 TEST(FolderGallery, AnUnusableFolderOrNameIsAClearErrorAndWritesNothing) {
-  TempDir dir("kelvorn-gallery-bad");
+  engine::testing::TempFolder dir("kelvorn-gallery-bad");
   // A file where the pictures folder should be: refused even for root.
-  const fs::path notAFolder = dir.path / "Pictures";
+  const fs::path notAFolder = dir.Path() / "Pictures";
   std::ofstream(notAFolder) << "not a folder";
   FolderGallerySaver blocked(notAFolder);
   engine::LogCapture log;
@@ -145,25 +136,25 @@ TEST(FolderGallery, AnUnusableFolderOrNameIsAClearErrorAndWritesNothing) {
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Gallery: cannot make the album folder"));
   EXPECT_EQ(ReadAll(notAFolder), "not a folder");
 
-  FolderGallerySaver gallery(dir.path / "ok");
+  FolderGallerySaver gallery(dir.Path() / "ok");
   for (const char* bad : {"../escape.jpg", "..", "", "sub/a.jpg"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(gallery.SaveImage(kBytes, "Kelvorn AR Galeria", bad).saved);
     EXPECT_FALSE(gallery.SaveImage(kBytes, bad, "a.jpg").saved);
   }
-  EXPECT_FALSE(fs::exists(dir.path / "escape.jpg"));
-  EXPECT_FALSE(fs::exists(dir.path / "ok" / "escape.jpg"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "escape.jpg"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "ok" / "escape.jpg"));
 }
 
 TEST(DesktopShare, WritesARealPngAndOpensItAsOneArgument) {
-  TempDir dir("kelvorn-share");
-  const fs::path opener = dir.path / "opener";
-  const fs::path report = dir.path / "report";
+  engine::testing::TempFolder dir("kelvorn-share");
+  const fs::path opener = dir.Path() / "opener";
+  const fs::path report = dir.Path() / "report";
   std::ofstream(opener) << "#!/bin/sh\n"
                         << "{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; echo done; } > '" << report.string()
                         << "'\n";
   fs::permissions(opener, fs::perms::owner_all);
-  const fs::path folder = dir.path / "share; touch PWNED";
+  const fs::path folder = dir.Path() / "share; touch PWNED";
 
   auto image = std::make_shared<engine::Texture>(4, 2, engine::TextureFormat::RGB8);
   image->Fill(engine::Color{0, 0, 1, 1});
@@ -189,13 +180,13 @@ TEST(DesktopShare, WritesARealPngAndOpensItAsOneArgument) {
 
   ASSERT_TRUE(WaitForFile(report)) << "the opener never ran";
   EXPECT_EQ(ReadAll(report), "1\n[" + png.string() + "]\ndone\n");
-  EXPECT_FALSE(fs::exists(dir.path / "PWNED"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "PWNED"));
 }
 
 TEST(DesktopShare, FailuresAnswerNotSharedWithTheCauseInTheLog) {
-  TempDir dir("kelvorn-share-bad");
+  engine::testing::TempFolder dir("kelvorn-share-bad");
   auto image = std::make_shared<engine::Texture>(2, 2);
-  std::ofstream(dir.path / "file") << "x";
+  std::ofstream(dir.Path() / "file") << "x";
   struct Case {
     const char* what;
     fs::path folder;
@@ -204,10 +195,10 @@ TEST(DesktopShare, FailuresAnswerNotSharedWithTheCauseInTheLog) {
     std::string fileName;
     const char* logged;
   } cases[] = {
-      {"no opener", dir.path / "s1", (dir.path / "no-such-opener").string(), image, "Image.png", "cannot start"},
-      {"folder blocked by a file", dir.path / "file", "true", image, "Image.png", "cannot write"},
-      {"no picture", dir.path / "s2", "true", nullptr, "Image.png", "nothing to share"},
-      {"a path for a name", dir.path / "s3", "true", image, "../Image.png", "nothing to share"},
+      {"no opener", dir.Path() / "s1", (dir.Path() / "no-such-opener").string(), image, "Image.png", "cannot start"},
+      {"folder blocked by a file", dir.Path() / "file", "true", image, "Image.png", "cannot write"},
+      {"no picture", dir.Path() / "s2", "true", nullptr, "Image.png", "nothing to share"},
+      {"a path for a name", dir.Path() / "s3", "true", image, "../Image.png", "nothing to share"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,22 +213,22 @@ TEST(DesktopShare, FailuresAnswerNotSharedWithTheCauseInTheLog) {
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, c.logged));
   }
-  EXPECT_FALSE(fs::exists(dir.path / "Image.png"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "Image.png"));
 }
 
 TEST(LoggingShare, WritesThePngAndLogsWhereInsteadOfOpeningIt) {
-  TempDir dir("kelvorn-share-log");
+  engine::testing::TempFolder dir("kelvorn-share-log");
   auto image = std::make_shared<engine::Texture>(3, 3);
   image->Fill(engine::Color{0, 1, 0, 1});
-  LoggingShareSheet sheet(dir.path);
+  LoggingShareSheet sheet(dir.Path());
   engine::LogCapture log;
   std::string answered;
   sheet.Open({image, "Image.png", "", "", [&](ShareResult r, const std::string& app) {
                 answered = std::string(NameOf(r)) + "/" + app;
               }});
   EXPECT_EQ(answered, "Shared/log");
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, (dir.path / "Image.png").string() + " is ready to share"));
-  auto back = engine::LoadImageFile((dir.path / "Image.png").string());
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, (dir.Path() / "Image.png").string() + " is ready to share"));
+  auto back = engine::LoadImageFile((dir.Path() / "Image.png").string());
   ASSERT_TRUE(back);
   EXPECT_EQ(back->GetPixel(1, 1), (engine::Color{0, 1, 0, 1}));
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/prefs/TempFolder.h"
 #include "engine/core/Log.h"
 #include "platform/os/Settings.h"
 #include "platform/os/VenueSite.h"
@@ -20,16 +21,6 @@ namespace fs = std::filesystem;
 using platform::os::VenueSite;
 
 namespace {
-
-struct TempDir {
-  fs::path path;
-  explicit TempDir(const std::string& name) {
-    path = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
 
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file);
@@ -49,10 +40,10 @@ bool WaitForFile(const fs::path& file) {
 }
 
 TEST(WebBrowser, TheAddressIsOneArgumentAndNeverReachesAShell) {
-  TempDir dir("kelvorn-browser");
-  const fs::path opener = dir.path / "opener";
-  const fs::path report = dir.path / "report";
-  const fs::path pwned = dir.path / "PWNED";
+  engine::testing::TempFolder dir("kelvorn-browser");
+  const fs::path opener = dir.Path() / "opener";
+  const fs::path report = dir.Path() / "report";
+  const fs::path pwned = dir.Path() / "PWNED";
   std::ofstream(opener) << "#!/bin/sh\n"
                         << "{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; echo done; } > '" << report.string()
                         << "'\n";
@@ -67,9 +58,9 @@ TEST(WebBrowser, TheAddressIsOneArgumentAndNeverReachesAShell) {
 }
 
 TEST(WebBrowser, OnlySafeAddressesAreOpenedAndAMissingOpenerIsAnError) {
-  TempDir dir("kelvorn-browser-refused");
-  const fs::path opener = dir.path / "opener";
-  const fs::path report = dir.path / "report";
+  engine::testing::TempFolder dir("kelvorn-browser-refused");
+  const fs::path opener = dir.Path() / "opener";
+  const fs::path report = dir.Path() / "report";
   std::ofstream(opener) << "#!/bin/sh\necho done > '" << report.string() << "'\n";
   fs::permissions(opener, fs::perms::owner_all);
   platform::os::SystemWebBrowser browser(opener.string());
@@ -90,9 +81,9 @@ TEST(WebBrowser, OnlySafeAddressesAreOpenedAndAMissingOpenerIsAnError) {
   EXPECT_FALSE(fs::exists(report)) << "the opener was started for a refused address";
 
   engine::LogCapture log;
-  platform::os::SystemWebBrowser missing((dir.path / "no-such-opener").string());
+  platform::os::SystemWebBrowser missing((dir.Path() / "no-such-opener").string());
   EXPECT_FALSE(missing.OpenUrl("https://park.example/"));
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "cannot start " + (dir.path / "no-such-opener").string()));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "cannot start " + (dir.Path() / "no-such-opener").string()));
 }
 
 TEST(VenueSite, WithAHostBothLinksAreSecureAddressesOnIt) {
@@ -135,10 +126,10 @@ TEST(VenueSite, AHostThatIsNotAPlainNameIsRefusedWithOneError) {
 // Without a host: the build's archive and the shipped page, as file
 // addresses a browser reads; a file that is not there opens nothing.
 TEST(VenueSite, WithoutAHostTheLinksOpenTheGamesOwnFilesOrNothing) {
-  TempDir dir("kelvorn venue");
+  engine::testing::TempFolder dir("kelvorn venue");
   VenueSite site;
-  site.homeArchive = dir.path / "KodyQRKelvorn.zip";
-  site.privacyPage = dir.path / "polityka-prywatnosci.html";
+  site.homeArchive = dir.Path() / "KodyQRKelvorn.zip";
+  site.privacyPage = dir.Path() / "polityka-prywatnosci.html";
   std::ofstream(site.homeArchive) << "zip";
 
   EXPECT_EQ(site.ArchiveAddress(), platform::os::FileAddress(site.homeArchive));
