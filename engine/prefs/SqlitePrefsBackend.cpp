@@ -74,6 +74,9 @@ struct SqlitePrefsBackend::Connection {
     sqlite3_value* value;
   };
   std::vector<Kept> kept;
+  // The journal mode is set at the first save, not at opening: changing it
+  // rewrites the header, and a file refused while loading must stay as it was.
+  bool journalSet = false;
 
   Connection() = default;
   Connection(const Connection&) = delete;
@@ -246,8 +249,6 @@ SqlitePrefsBackend::SqlitePrefsBackend(std::filesystem::path file)
     LogWarning("preference file '" + _file.string() + "': opened read-only, saves will fail");
   }
 
-  // Ours from here on, so changing the file's journal mode is allowed.
-  Execute(_file, c.db, "PRAGMA journal_mode = DELETE;", "cannot configure");
   if (sqlite3_prepare_v2(c.db, kSelectAll, -1, &c.select, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(c.db, kDeleteAll, -1, &c.deleteAll, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(c.db, kInsert, -1, &c.insert, nullptr) != SQLITE_OK) {
@@ -307,6 +308,10 @@ PrefMap SqlitePrefsBackend::Load() {
 
 void SqlitePrefsBackend::Save(const PrefMap& all) {
   auto& c = *_connection;
+  if (!c.journalSet) {
+    Execute(_file, c.db, "PRAGMA journal_mode = DELETE;", "cannot configure");
+    c.journalSet = true;
+  }
   // IMMEDIATE takes the write lock up front, so a busy file fails here, after
   // the busy timeout, rather than half-way through.
   Execute(_file, c.db, "BEGIN IMMEDIATE;", "cannot start a save");
