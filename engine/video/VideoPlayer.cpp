@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -131,40 +132,20 @@ void VideoPlayer::StartSession() {
   _session->startFrame = _startFrame;
   _preparing = true;
   // The factory may do work of its own; it runs on the worker with the rest.
-  auto session = _session;
-  auto batch = std::make_shared<Batch>();
-  const auto generation = _generation;
-  Ref<VideoPlayer> self(this);
-  _jobRunning = true;
-  runtime().RunJob(
-      [session, batch, factory] {
-        try {
-          session->decoder = factory();
-          if (!session->decoder) throw VideoError("the video decoder could not be made");
-          batch->info = session->decoder->Open(session->file);
-          session->opened = batch->opened = true;
-          VideoFrame f;
-          for (long long skipped = 0; skipped < session->startFrame; ++skipped) {
-            if (!session->decoder->Read(f)) {
-              batch->atEnd = true;
-              return;
-            }
-          }
-          for (int n = 0; n < kFramesPerJob; ++n) {
-            VideoFrame next;
-            if (!session->decoder->Read(next)) {
-              batch->atEnd = true;
-              break;
-            }
-            batch->frames.push_back(std::move(next));
-          }
-        } catch (const std::exception& e) {
-          batch->error = e.what();
-        }
-      },
-      [self, generation, batch] {
-        if (auto* p = self.get()) p->OnBatch(generation, batch);
-      });
+  RunDecodeJob([factory](Session& session, Batch& batch) {
+    session.decoder = factory();
+    if (!session.decoder) throw VideoError("the video decoder could not be made");
+    batch.info = session.decoder->Open(session.file);
+    session.opened = batch.opened = true;
+    VideoFrame skipped;
+    for (long long n = 0; n < session.startFrame; ++n) {
+      if (!session.decoder->Read(skipped)) {
+        batch.atEnd = true;
+        return;
+      }
+    }
+    ReadFrames(session, batch);
+  });
 }
 
 void VideoPlayer::DropSession() {
@@ -180,22 +161,32 @@ void VideoPlayer::DropSession() {
 
 void VideoPlayer::RequestFrames() {
   if (!_session || _jobRunning || _decoderAtEnd || _queue.size() >= kQueueLow) return;
+  RunDecodeJob(&VideoPlayer::ReadFrames);
+}
+
+void VideoPlayer::ReadFrames(Session& session, Batch& batch) {
+  for (int n = 0; n < kFramesPerJob; ++n) {
+    VideoFrame next;
+    if (!session.decoder->Read(next)) {
+      batch.atEnd = true;
+      return;
+    }
+    batch.frames.push_back(std::move(next));
+  }
+}
+
+// One decode job at a time: work runs on the worker, its batch comes back to
+// the main thread, where a stopped or moved player drops it.
+void VideoPlayer::RunDecodeJob(std::function<void(Session&, Batch&)> work) {
   auto session = _session;
   auto batch = std::make_shared<Batch>();
   const auto generation = _generation;
   Ref<VideoPlayer> self(this);
   _jobRunning = true;
   runtime().RunJob(
-      [session, batch] {
+      [session, batch, work = std::move(work)] {
         try {
-          for (int n = 0; n < kFramesPerJob; ++n) {
-            VideoFrame next;
-            if (!session->decoder->Read(next)) {
-              batch->atEnd = true;
-              break;
-            }
-            batch->frames.push_back(std::move(next));
-          }
+          work(*session, *batch);
         } catch (const std::exception& e) {
           batch->error = e.what();
         }

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -90,6 +91,8 @@ class VideoPlayer : public Component {
   void StartSession();  // a fresh decoder from _startFrame
   void DropSession();
   void RequestFrames();
+  static void ReadFrames(Session& session, Batch& batch);  // up to kFramesPerJob, on the worker
+  void RunDecodeJob(std::function<void(Session&, Batch&)> work);
   void OnBatch(std::uint64_t generation, const std::shared_ptr<Batch>& batch);
   void StartClock();
   void StartSound(double offsetSeconds);
