@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/prefs/TempFolder.h"
+#include "support/RecordingOpener.h"
 #include "engine/core/Log.h"
 #include "engine/render/ImageCodec.h"
 #include "platform/os/Gallery.h"
@@ -21,23 +22,10 @@
 namespace fs = std::filesystem;
 using namespace platform::os;
 
+using kelvorn::testing::ReadAll;
+using kelvorn::testing::WaitForReport;
+
 namespace {
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The opener runs on its own; the limit only stops a hung test.
-bool WaitForFile(const fs::path& file) {
-  for (int i = 0; i < 3000; ++i) {
-    if (fs::exists(file) && ReadAll(file).find("done") != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 std::tm At(int year, int month, int day, int hour, int minute, int second) {
   std::tm t{};
@@ -150,10 +138,7 @@ TEST(DesktopShare, WritesARealPngAndOpensItAsOneArgument) {
   engine::testing::TempFolder dir("kelvorn-share");
   const fs::path opener = dir.Path() / "opener";
   const fs::path report = dir.Path() / "report";
-  std::ofstream(opener) << "#!/bin/sh\n"
-                        << "{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; echo done; } > '" << report.string()
-                        << "'\n";
-  fs::permissions(opener, fs::perms::owner_all);
+  kelvorn::testing::WriteRecordingOpener(opener, report);
   const fs::path folder = dir.Path() / "share; touch PWNED";
 
   auto image = std::make_shared<engine::Texture>(4, 2, engine::TextureFormat::RGB8);
@@ -178,7 +163,7 @@ TEST(DesktopShare, WritesARealPngAndOpensItAsOneArgument) {
   EXPECT_EQ(back->GetPixel(0, 0), (engine::Color{1, 0, 0, 1}));
   EXPECT_EQ(back->GetPixel(3, 1), (engine::Color{0, 0, 1, 1}));
 
-  ASSERT_TRUE(WaitForFile(report)) << "the opener never ran";
+  ASSERT_TRUE(WaitForReport(report)) << "the opener never ran";
   EXPECT_EQ(ReadAll(report), "1\n[" + png.string() + "]\ndone\n");
   EXPECT_FALSE(fs::exists(dir.Path() / "PWNED"));
 }

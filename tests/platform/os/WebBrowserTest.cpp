@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/prefs/TempFolder.h"
+#include "support/RecordingOpener.h"
 #include "engine/core/Log.h"
 #include "platform/os/Settings.h"
 #include "platform/os/VenueSite.h"
@@ -20,39 +21,22 @@
 namespace fs = std::filesystem;
 using platform::os::VenueSite;
 
+using kelvorn::testing::ReadAll;
+using kelvorn::testing::WaitForReport;
+
 namespace {
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Waits for the opener to have written its report; it runs on its own, so
-// a loaded machine may take a while (the limit only stops a hung test).
-bool WaitForFile(const fs::path& file) {
-  for (int i = 0; i < 3000; ++i) {
-    if (fs::exists(file) && ReadAll(file).find("done") != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 TEST(WebBrowser, TheAddressIsOneArgumentAndNeverReachesAShell) {
   engine::testing::TempFolder dir("kelvorn-browser");
   const fs::path opener = dir.Path() / "opener";
   const fs::path report = dir.Path() / "report";
   const fs::path pwned = dir.Path() / "PWNED";
-  std::ofstream(opener) << "#!/bin/sh\n"
-                        << "{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; echo done; } > '" << report.string()
-                        << "'\n";
-  fs::permissions(opener, fs::perms::owner_all);
+  kelvorn::testing::WriteRecordingOpener(opener, report);
 
   const std::string address = "https://park.example/a b;touch " + pwned.string() + ";echo $(id) `id` && ls | cat";
   platform::os::SystemWebBrowser browser(opener.string());
   ASSERT_TRUE(browser.OpenUrl(address));
-  ASSERT_TRUE(WaitForFile(report)) << "the opener never ran";
+  ASSERT_TRUE(WaitForReport(report)) << "the opener never ran";
   EXPECT_EQ(ReadAll(report), "1\n[" + address + "]\ndone\n");
   EXPECT_FALSE(fs::exists(pwned)) << "a shell ran the text after ';'";
 }
