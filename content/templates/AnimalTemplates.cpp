@@ -10,11 +10,14 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Material.h"
 #include "engine/render/QuadRenderer.h"
 #include "engine/resources/Resources.h"
 #include "game/animals/AnimalUtil.h"
 #include "game/animals/ResourcesDirectories.h"
 #include "game/encounter/AnimalController.h"
+#include "game/encounter/Blurscript.h"
+#include "game/encounter/CameraImageExample.h"
 #include "game/rescue/Cleaning.h"
 #include "game/rescue/TakeButtonActivation.h"
 
@@ -24,6 +27,16 @@ using engine::SceneObject;
 using engine::Vec3;
 using engine::anim::AnimationClip;
 using engine::anim::ControllerBuilder;
+
+SceneObject* Model(SceneObject* root) { return root ? root->FindChild(kModelName) : nullptr; }
+
+Stage2d StageOf2d(const SceneObject& model) {
+  const auto* root = model.parent();
+  const auto* controller = root ? root->GetComponent<AnimalController>() : nullptr;
+  if (!controller) return {model.position(), model.lossyScale().x};
+  const float scale = controller->initialScale.x;
+  return {controller->initialPosition + Vec3{0, model.localPosition().y * scale, 0}, scale};
+}
 
 RescueKind RescueOf(Animal animal) {
   switch (animal) {
@@ -129,50 +142,80 @@ std::vector<engine::AudioClipPtr> ScrubClips() {
           engine::Resources::LoadAudioClip("Audio/Effects/Wipe")};
 }
 
+// The proximity blur on the animal, driving the scene's blur plane: the one
+// tagged "blur", found whether or not it is shown now (it is switched on
+// only while the phone is too close). A plane authored without a material
+// gets one, so the strength reaches its drawing. In 2D no plane carries the
+// tag and the fixed camera stays far away, so it never shows.
+void AddProximityBlur(engine::Runtime& rt, SceneObject& model) {
+  auto& sampler = model.AddComponent<CameraImageExample>();
+  auto& blur = model.AddComponent<Blurscript>();
+  blur.e = &sampler;
+  for (auto* quad : rt.FindObjectsOfType<engine::QuadRenderer>(true)) {
+    if (quad->object().tag() != "blur") continue;
+    if (!quad->material) quad->material = std::make_shared<engine::Material>("Blur");
+    blur.blur = &quad->object();
+    blur.blurMaterial = quad->material;
+    break;
+  }
+}
+
 SceneObject* BuildAnimal(engine::Runtime& rt, Animal animal, bool idle) {
   std::string name = ToString(animal);
   RescueKind rescue = idle ? RescueKind::None : RescueOf(animal);
   bool bigPair = animal == Animal::BlueWhaleWithMom;
+  float side = bigPair ? 3.0f : 2.7f;
 
+  // The root is what an encounter places: in AR on the floor, turned to face
+  // the phone with its forward (+z). The model, drawn facing its -z as the
+  // 2D camera sees it, stands on the root turned round and lifted so the
+  // picture's foot is on the floor; the 2D set-up turns the root back and
+  // puts the model where the stage wants it.
+  const float lift = side / 2 + 0.1f;
   auto& root = rt.CreateObject(name);
+  root.SetLocalScale(Vec3::One() * kArScale);
   auto& controller = root.AddComponent<AnimalController>();
-  controller.initialPosition = kStageCentre;
-  controller.initialRotation = {0, 0, 0};
+  controller.initialPosition = kStageCentre - Vec3{0, lift * kStageScale, 0};
+  controller.initialRotation = {0, 180 * engine::kDeg2Rad, 0};
   controller.initialScale = Vec3::One() * kStageScale;
 
-  auto& body = rt.CreateObject("Body", &root);
+  auto& model = rt.CreateObject(kModelName, &root);
+  model.SetLocalPosition({0, lift, 0});
+  model.SetLocalEulerAngles({0, 180, 0});
+
+  auto& body = rt.CreateObject("Body", &model);
   auto& quad = body.AddComponent<engine::QuadRenderer>();
   quad.texture = engine::Resources::LoadTexture(ResourcesDirectories::Join(ResourcesDirectories::IMAGE, name));
-  float side = bigPair ? 3.0f : 2.7f;
   quad.size = {side, side};
   body.AddComponent<engine::BoxCollider>().size = {side * 0.8f, side * 0.8f, 0.2f};
 
-  auto& take = root.AddComponent<TakeButtonActivation>();
+  auto& take = model.AddComponent<TakeButtonActivation>();
   take.isIdle = idle;
-  root.AddComponent<engine::anim::Animator>().controller =
+  model.AddComponent<engine::anim::Animator>().controller =
       AnimalMotion(rescue == RescueKind::None, animal == Animal::Seagull);
 
   if (rescue == RescueKind::Dolphin) {
-    auto& wiper = root.AddComponent<DolphinCleaning>();
-    wiper.audio = &root.AddComponent<engine::AudioSource>();
+    auto& wiper = model.AddComponent<DolphinCleaning>();
+    wiper.audio = &model.AddComponent<engine::AudioSource>();
     wiper.clip = ScrubClips();
-    for (int i = 0; i < 5; ++i) AddPiece(rt, root, i, true);
+    for (int i = 0; i < 5; ++i) AddPiece(rt, model, i, true);
   } else if (rescue == RescueKind::Cleaning) {
-    auto& wiper = root.AddComponent<cleaning>();
-    wiper.audio = &root.AddComponent<engine::AudioSource>();
+    auto& wiper = model.AddComponent<cleaning>();
+    wiper.audio = &model.AddComponent<engine::AudioSource>();
     wiper.clip = ScrubClips();
     wiper.takeButtonActivation = &take;
-    auto& dirt = rt.CreateObject("Pollution", &root);
+    auto& dirt = rt.CreateObject("Pollution", &model);
     wiper.fooParent = &dirt;
     for (int i = 0; i < 4; ++i) AddPiece(rt, dirt, i, false);
   } else if (rescue == RescueKind::Hold) {
-    BuildHoldRescue(rt, root, animal);
+    BuildHoldRescue(rt, model, animal);
   } else if (rescue == RescueKind::TapRubbish) {
-    BuildTapRescue(rt, root, animal);
+    BuildTapRescue(rt, model, animal);
   } else if (rescue == RescueKind::Swipe) {
-    BuildMantaRescue(rt, root);
+    BuildMantaRescue(rt, model);
   }
-  AddVoicesAndFlight(rt, animal, root, idle);
+  AddVoicesAndFlight(rt, animal, model, idle);
+  AddProximityBlur(rt, model);
   return &root;
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
+#include "engine/math/Math.h"
 #include "game/animals/Animal.h"
 
 namespace kelvorn::content {
@@ -22,6 +24,22 @@ enum class RescueKind {
 };
 
 RescueKind RescueOf(Animal animal);
+
+// Size of an animal template's root in AR (the 2D set-up scales it for its
+// stage): a 2.7-unit picture stands 1.35 m tall.
+inline constexpr float kArScale = 0.5f;
+
+// The root of every animal template holds only its placing; the animal,
+// its rescue, voices and proximity blur are on this child.
+inline constexpr const char* kModelName = "Model";
+engine::SceneObject* Model(engine::SceneObject* root);  // nullptr for none
+
+// Where the 2D set-up puts a template's model, and its scale there.
+struct Stage2d {
+  engine::Vec3 centre;
+  float scale = 1;
+};
+Stage2d StageOf2d(const engine::SceneObject& model);
 
 void RegisterAnimalTemplates(engine::Runtime& rt);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/art/Art.h"
+#include "content/templates/AnimalTemplates.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Collider.h"
@@ -206,9 +207,9 @@ std::vector<PieceSpec> OctopusLayout() {
 constexpr Vec3 kCamera2d{0, 1, -5};
 constexpr Vec3 kSpill2d{-0.62f, 0.067589f, -2.25f};
 
-PieceSpec InFrontOfTheFish(const AnimalController& stage, const char* art, float x, float y, float size) {
-  const float scale = stage.initialScale.x;
-  const Vec3 camera = (kCamera2d - stage.initialPosition) * (1 / scale);  // in the animal's units
+PieceSpec InFrontOfTheFish(const Stage2d& stage, const char* art, float x, float y, float size) {
+  const float scale = stage.scale;
+  const Vec3 camera = (kCamera2d - stage.centre) * (1 / scale);  // in the animal's units
   const float k = (kSpill2d.z - camera.z) / -camera.z;
   return {art, camera.x + (x - camera.x) * k - kSpill2d.x, camera.y + (y - camera.y) * k - kSpill2d.y, size * k};
 }
@@ -273,7 +274,7 @@ void BuildTapRescue(engine::Runtime& rt, SceneObject& root, Animal animal) {
       const float at[3][3] = {{-1.0f, 0.85f, 0.95f}, {1.08f, 0.5f, 0.9f}, {0.3f, -1.0f, 0.95f}};
       auto removal = PieceRemoval("");
       for (int i = 0; i < 3; ++i) {
-        PieceSpec spec = InFrontOfTheFish(*root.GetComponent<AnimalController>(), "LitterBarrel", at[i][0], at[i][1], at[i][2]);
+        PieceSpec spec = InFrontOfTheFish(StageOf2d(root), "LitterBarrel", at[i][0], at[i][1], at[i][2]);
         auto& piece = AddPiece(rt, rubbish, i + 1, spec, removal);
         Leak(rt, piece, spec.size, -at[i][0], -at[i][1]);
         if (i == 0) HintAt(rt, piece, spec.size);

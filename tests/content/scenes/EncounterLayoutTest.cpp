@@ -18,6 +18,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "content/templates/AnimalTemplates.h"
 #include "content/Game.h"
 #include "engine/anim/Animator.h"
 #include "engine/input/Input.h"
@@ -127,7 +128,9 @@ TEST_P(EncounterLayout, TheAnimalIsWholeWithTheBalloonOpenAndTakeShown) {
   ASSERT_NE(screen, nullptr);
   ASSERT_NE(screen->placedItem(), nullptr);
   SceneObject& page = screen->object();
-  SceneObject* body = screen->placedItem()->FindChild("Body");
+  SceneObject* model = content::Model(screen->placedItem());
+  ASSERT_NE(model, nullptr);
+  SceneObject* body = model->FindChild("Body");
   ASSERT_NE(body, nullptr);
   const auto* quad = body->GetComponent<engine::QuadRenderer>();
   ASSERT_NE(quad, nullptr);
@@ -140,8 +143,8 @@ TEST_P(EncounterLayout, TheAnimalIsWholeWithTheBalloonOpenAndTakeShown) {
   // The rescue is over, as an interaction ends it: Take revealed and the
   // animal's happy hop, while the balloon is still open.
   rt.RunFor(0.8, kFrame);
-  screen->placedItem()->GetComponent<TakeButtonActivation>()->ActivatingTakeButton();
-  screen->placedItem()->GetComponent<engine::anim::Animator>()->SetTrigger("play");
+  model->GetComponent<TakeButtonActivation>()->ActivatingTakeButton();
+  model->GetComponent<engine::anim::Animator>()->SetTrigger("play");
   Box animal, takeBox;
   for (double t = 0; t < 1.2; t += kFrame) {
     rt.Step(kFrame);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content/templates/AnimalTemplates.h"
 #include "content/Game.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSystem.h"
@@ -60,7 +61,7 @@ struct Encounter {
         },
         2, kFrame);
     screen = dynamic_cast<SeeIn2dScreen*>(ScreenManager::Instance()->ActiveScreen());
-    if (screen) animal = screen->placedItem();
+    if (screen) animal = content::Model(screen->placedItem());
     rt().RunFor(0.5, kFrame);
   }
 

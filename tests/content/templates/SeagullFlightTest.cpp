@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "content/templates/AnimalTemplates.h"
 #include "content/Game.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Camera.h"
@@ -78,7 +79,9 @@ TEST(SeagullFlight, TheFollowingCameraKeepsTheBackdropOnTheWholeScreen) {
   ASSERT_NE(screen->placedItem(), nullptr);
   rt.RunFor(1.5, kFrame);  // past the greeting
   SceneObject* backdrop = rt.Find("Backdrop");
-  SceneObject* body = screen->placedItem()->FindChild("Body");
+  SceneObject* model = content::Model(screen->placedItem());
+  ASSERT_NE(model, nullptr);
+  SceneObject* body = model->FindChild("Body");
   ASSERT_NE(backdrop, nullptr);
   ASSERT_NE(body, nullptr);
   const auto& backdropQuad = *backdrop->GetComponent<engine::QuadRenderer>();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "content/templates/AnimalTemplates.h"
 #include "content/Game.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSystem.h"
@@ -67,7 +68,7 @@ struct Encounter {
         },
         2, kFrame);
     screen = dynamic_cast<SeeIn2dScreen*>(ScreenManager::Instance()->ActiveScreen());
-    animal = screen ? screen->placedItem() : nullptr;
+    animal = screen ? content::Model(screen->placedItem()) : nullptr;
   }
 
   engine::Runtime& rt() { return game->runtime(); }
@@ -208,10 +209,11 @@ TEST(TapRescueInTheGame, AnAnimalAlreadyCollectedHasNoRubbish) {
     SCOPED_TRACE(ToString(c.animal));
     platform::ar::ScopedSimulatedDevice device(Encounter::NoAr());
     content::GameSession game({});
-    auto* root = game.runtime().Instantiate("IdleAnimals/" + ToString(c.animal));
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->FindChild("Rubbish"), nullptr);
-    EXPECT_EQ(root->FindChild("Spill"), nullptr);
+    auto* model = content::Model(game.runtime().Instantiate("IdleAnimals/" + ToString(c.animal)));
+    ASSERT_NE(model, nullptr);
+    EXPECT_NE(model->FindChild("Body"), nullptr) << "the picture is where the pieces would be";
+    EXPECT_EQ(model->FindChild("Rubbish"), nullptr);
+    EXPECT_EQ(model->FindChild("Spill"), nullptr);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "content/templates/AnimalTemplates.h"
 #include "content/Game.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -370,7 +371,7 @@ TEST(AnimalScreen, SeeAgainOpensTheEncounterOfThePhonesKindWithoutALocation) {
       EXPECT_EQ(screen->scannedLocation(), QrCodeLocation::None);
       EXPECT_TRUE(m.log.Contains("_scannedLocation cannot be None."));
       ASSERT_NE(screen->placedItem(), nullptr);
-      EXPECT_TRUE(screen->placedItem()->GetComponent<TakeButtonActivation>()->isIdle)
+      EXPECT_TRUE(content::Model(screen->placedItem())->GetComponent<TakeButtonActivation>()->isIdle)
           << "a collected animal comes back idle";
       EXPECT_EQ(m.rt.prefs().GetString("Dolphin", "<none>"), "") << "viewing again stores nothing";
     }

@@ -16,6 +16,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "content/templates/AnimalTemplates.h"
 #include "content/Game.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSystem.h"
@@ -203,7 +204,7 @@ TEST_P(Encounter, FromEntryToTheAnimalScreen) {
   // Entry: the template, the fixed camera's world, the collection.
   ASSERT_NE(screen->placedItem(), nullptr);
   EXPECT_EQ(screen->placedItem()->name(), key);
-  auto* take = screen->placedItem()->GetComponent<TakeButtonActivation>();
+  auto* take = content::Model(screen->placedItem())->GetComponent<TakeButtonActivation>();
   ASSERT_NE(take, nullptr);
   EXPECT_EQ(take->isIdle, c.idleTemplate);
   EXPECT_EQ(screen->isCollected(), c.collectedBefore);

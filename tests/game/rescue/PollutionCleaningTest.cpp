@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content/templates/AnimalTemplates.h"
 #include "content/Game.h"
 #include "game/encounter/SeeIn2dScreen.h"
 #include "game/rescue/Cleaning.h"
@@ -400,7 +401,7 @@ TEST(PollutionCleaningInTheGame, WipingEveryPieceRevealsTake) {
         },
         2, kFrame));
     auto* screen = dynamic_cast<SeeIn2dScreen*>(ScreenManager::Instance()->ActiveScreen());
-    SceneObject* animal = screen->placedItem();
+    SceneObject* animal = content::Model(screen->placedItem());
     ASSERT_NE(animal, nullptr);
     rt.RunFor(0.5, kFrame);
 
