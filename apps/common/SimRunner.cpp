@@ -10,7 +10,14 @@
 #include "platform/os/WallClock.h"
 #include "platform/os/WebBrowser.h"
 
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -47,6 +54,48 @@ std::string PrefText(const engine::PrefValue& v) {
   if (auto* i = std::get_if<std::int32_t>(&v)) return std::to_string(*i);
   if (auto* f = std::get_if<float>(&v)) return std::to_string(*f);
   return std::get<std::string>(v);
+}
+
+// $NAME and ${NAME} replaced by the environment's values; an unset or empty
+// one is a script error rather than a path that quietly means something else.
+std::string ExpandVariables(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '$') {
+      out += text[i++];
+      continue;
+    }
+    const bool braced = i + 1 < text.size() && text[i + 1] == '{';
+    std::size_t start = i + (braced ? 2 : 1), end = start;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+    if (end == start || (braced && (end >= text.size() || text[end] != '}')))
+      throw std::invalid_argument("a '$' not followed by a variable name");
+    const std::string name = text.substr(start, end - start);
+    const char* value = std::getenv(name.c_str());
+    if (!value || !*value) throw std::invalid_argument("the variable " + name + " is not set");
+    out += value;
+    i = end + (braced ? 1 : 0);
+  }
+  return out;
+}
+
+// Regular, non-empty files whose path matches the pattern; wildcards only in
+// its last part, so a pattern never walks a tree. Sorted, for a stable report.
+std::vector<std::filesystem::path> FilesMatching(const std::filesystem::path& pattern) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> found;
+  const std::string last = pattern.filename().string();
+  const fs::path folder = pattern.parent_path();
+  std::error_code ec;
+  if (folder.string().find_first_of("*?[") != std::string::npos)
+    throw std::invalid_argument("wildcards only in the file name");
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (::fnmatch(last.c_str(), it->path().filename().c_str(), FNM_PERIOD) != 0) continue;
+    std::error_code e;
+    if (it->is_regular_file(e) && it->file_size(e) > 0 && !e) found.push_back(it->path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 }  // namespace
@@ -297,6 +346,21 @@ void SimRunner::Execute(const std::vector<std::string>& w, std::ostream& out) {
       need(1, "expect-log <text>");
       std::string text = Join(w, 1);
       if (!_log->Contains(text)) throw ExpectFailed{"no log line containing '" + text + "'"};
+    } else if (cmd == "expect-file") {
+      need(1, "expect-file <path, * and ? allowed in the file name>");
+      std::vector<std::filesystem::path> found;
+      std::string pattern;
+      try {
+        pattern = ExpandVariables(Join(w, 1));
+        found = FilesMatching(pattern);
+      } catch (const std::invalid_argument& e) {
+        throw ScriptError{"expect-file: " + std::string(e.what())};
+      }
+      if (found.empty()) throw ExpectFailed{"no file with content matching '" + pattern + "'"};
+      for (const auto& f : found) {
+        std::error_code e;
+        out << "  file " << f.string() << " (" << std::filesystem::file_size(f, e) << " bytes)\n";
+      }
     } else if (cmd == "expect-prefs") {
       need(1, "expect-prefs <key> [value]");
       auto value = rt.prefs().Get(w[1]);

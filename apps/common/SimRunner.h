@@ -13,6 +13,8 @@
 //   expect-log <text>                  a log line containing it, written so far
 //   expect-prefs <key> [value]         a stored entry (with that value)
 //   expect-no-prefs <key>              no such stored entry
+//   expect-file <path>                 a non-empty file there (rest of the line; $VAR expanded,
+//                                      * and ? in the file name); lists the files found
 //   show-code <code name or text>      hold a printed code in front of the camera in use
 //   hide-code                          take it away
 //   drag-across <object> [seconds]     a finger wiped across a world object on screen

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "apps/common/SimRunner.h"
+#include "engine/prefs/TempFolder.h"
+#include "support/ScopedEnvironment.h"
 #include "content/Game.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
@@ -199,6 +205,40 @@ TEST(SimCommands, ExpectNoTextPassesOnlyWhenNoVisibleTextContainsIt) {
     SCOPED_TRACE(c.script);
     Sim s;
     EXPECT_EQ(s.Play(c.script), c.exit);
+    EXPECT_NE(s.out.str().find(c.output), std::string::npos) << s.out.str();
+  }
+}
+
+// A folder with a photo, an empty file beside it, and a sub-folder whose name
+// matches too: only the photo is a file with content.
+TEST(SimCommands, ExpectFileFindsAFileWithContentByPatternAndVariable) {
+  engine::testing::TempFolder folder("kelvorn-expect-file");
+  std::filesystem::create_directories(folder / "Kelvorn AR Galeria" / "Kelvorn AR_Capture_folder.jpg");
+  { std::ofstream(folder / "Kelvorn AR Galeria" / "Kelvorn AR_Capture_2024-03-03_14-05-09.jpg") << "\xff\xd8\xff"; }
+  { std::ofstream(folder / "Kelvorn AR Galeria" / "empty.jpg"); }
+  kelvorn::testing::ScopedEnvironment env;
+  env.Set("KELVORN_TEST_PICTURES", folder.Path().string()).Unset("KELVORN_TEST_UNSET");
+  struct Case {
+    const char* script;
+    int exit;
+    const char* output;
+  } cases[] = {
+      {"expect-file $KELVORN_TEST_PICTURES/Kelvorn AR Galeria/Kelvorn AR_Capture_*.jpg\n", 0,
+       "Kelvorn AR_Capture_2024-03-03_14-05-09.jpg (3 bytes)"},
+      {"expect-file ${KELVORN_TEST_PICTURES}/Kelvorn AR Galeria/Kelvorn AR_Capture_2024-03-03_14-05-0?.jpg\n", 0,
+       "all lines passed"},
+      {"expect-file $KELVORN_TEST_PICTURES/Kelvorn AR Galeria/empty.jpg\n", 1, "FAILED: no file with content"},
+      {"expect-file $KELVORN_TEST_PICTURES/Kelvorn AR Galeria/*.png\n", 1, "FAILED: no file with content"},
+      {"expect-file $KELVORN_TEST_PICTURES/nowhere/*.jpg\n", 1, "FAILED: no file with content"},
+      {"expect-file $KELVORN_TEST_UNSET/*.jpg\n", 2, "the variable KELVORN_TEST_UNSET is not set"},
+      {"expect-file $KELVORN_TEST_PICTURES/*/Kelvorn*.jpg\n", 2, "wildcards only in the file name"},
+      {"expect-file ${KELVORN_TEST_PICTURES/x.jpg\n", 2, "not followed by a variable name"},
+      {"expect-file\n", 2, "usage: expect-file"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    Sim s;
+    EXPECT_EQ(s.Play(c.script), c.exit) << s.out.str();
     EXPECT_NE(s.out.str().find(c.output), std::string::npos) << s.out.str();
   }
 }
