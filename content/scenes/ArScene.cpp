@@ -13,8 +13,16 @@
 #include "engine/resources/Resources.h"
 #include "engine/ui/AspectRatioFitter.h"
 #include "engine/ui/RawImage.h"
+#include "engine/app/Application.h"
+#include "engine/render/Material.h"
+#include "engine/ui/Graphic.h"
+#include "engine/video/VideoPlayer.h"
+#include "game/encounter/Blurscript.h"
+#include "game/encounter/CoachingOverlayManager.h"
 #include "game/encounter/SeeIn2dScreen.h"
 #include "game/encounter/SeeInArScreen.h"
+#include "game/encounter/TakePhotoController.h"
+#include "game/encounter/WarningPopupController.h"
 #include "game/encounter/WhaleBubbleController.h"
 #include "game/qr/ARCamera4QRCode.h"
 #include "game/qr/CustomDeviceCameraController.h"
@@ -22,7 +30,10 @@
 #include "game/qr/QRCodeDecodeController4AR.h"
 #include "game/qr/ScanQrScreen.h"
 #include "game/screens/TopBarScript.h"
+#include "platform/ar/ARAnchorManager.h"
 #include "platform/ar/ARCameraManager.h"
+#include "platform/ar/ARPlaneManager.h"
+#include "platform/ar/ARRaycastManager.h"
 #include "platform/ar/ARSession.h"
 #include "platform/ar/ARSessionOrigin.h"
 
@@ -206,12 +217,215 @@ void BuildEncounter2d(engine::Runtime& rt, SceneObject& canvas, SceneObject& bac
   screen.scoreText = &scoreText;
 }
 
-void BuildEncounterAr(engine::Runtime& rt, SceneObject& canvas) {
+// The AR scene's devices, shared by the scan screen and the AR encounter.
+struct ArRig {
+  platform::ar::ARSession& session;
+  platform::ar::ARSessionOrigin& origin;
+  engine::Camera& camera;
+  platform::ar::ARPlaneManager& planes;
+  platform::ar::ARRaycastManager& raycasts;
+  platform::ar::ARAnchorManager& anchors;
+};
+
+// Keeps a backing image as opaque as the graphic it sits behind, scaled by
+// its own alpha: the coaching line fades as one card with its dark plate.
+class AlphaFollower : public engine::Component {
+ public:
+  engine::Ref<engine::ui::Graphic> leader;
+  engine::Ref<engine::ui::Image> follower;
+  engine::Color color;
+
+ protected:
+  void LateUpdate() override {
+    if (!leader || !follower) return;
+    follower->color = {color.r, color.g, color.b, color.a * leader->color.a};
+  }
+};
+
+// The ring lying flat on the found floor under the screen's centre.
+SceneObject& MakePlacementIndicator(engine::Runtime& rt) {
+  auto& indicator = rt.CreateObject("PlacementIndicator");
+  auto& ring = rt.CreateObject("Ring", &indicator);
+  // Quads stand in their x-y plane: a quarter turn lays it on the x-z plane,
+  // a little over the floor so the plane's dots never cover it.
+  ring.SetLocalPosition({0, 0.006f, 0});
+  ring.SetLocalEulerAngles({90, 0, 0});
+  auto& quad = ring.AddComponent<engine::QuadRenderer>();
+  quad.texture = Sprite("PlacementRing");
+  quad.size = {0.6f, 0.6f};
+  indicator.SetActive(false);
+  return indicator;
+}
+
+WarningPopupController& MakeWarningPopup(engine::Runtime& rt, SceneObject& page) {
+  auto& holder = Fill(rt, "WarningPopup", page);
+  auto& popup = Fill(rt, "Popup", holder);
+  AddImage(popup, engine::Color{0.04f, 0.1f, 0.2f, 0.55f}, nullptr, true);  // nothing behind it takes a tap
+  auto& panel = Node(rt, "Panel", popup, {0.5f, 0.5f}, {0, 40}, {940, 900});
+  AddImage(panel, Palette::White, Sprite("Panel"), true);
+  auto& sign = Node(rt, "Sign", panel, {0.5f, 1}, {0, -120}, {150, 150});
+  AddImage(sign, Palette::Sun);
+  AddText(Fill(rt, "Mark", sign), "!", 110, Palette::Ink, TextAnchor::MiddleCenter, true);
+  auto& text = Node(rt, "Text", panel, {0.5f, 1}, {0, -440}, {820, 420});
+  AddTerm(text, "AR_WARNING_TEXT", 46, Palette::Ink, TextAnchor::MiddleCenter);
+  auto& ok = MakeButton(rt, "OkButton", panel, {0.5f, 0}, {0, 130}, {700, 150},
+                        {.plate = Palette::Kelp, .label = "AR_WARNING_OK", .fontSize = 46, .labelColor = Palette::White});
+  auto& close = MakeButton(rt, "CloseButton", panel, {1, 1}, {-70, -70}, {110, 110},
+                           {.plate = Palette::Foam, .icon = Sprite("IconClose"), .label = ""});
+  popup.SetActive(false);
+  auto& controller = holder.AddComponent<WarningPopupController>();
+  controller.popup = &popup;
+  controller.okBtn = &ok;
+  controller.closeBtn = &close;
+  return controller;
+}
+
+CoachingOverlayManager& MakeCoachingOverlay(engine::Runtime& rt, SceneObject& page) {
+  // Above the screen's centre, where the placement ring is.
+  auto& overlay = Node(rt, "CoachingOverlay", page, {0.5f, 1}, {0, -310}, {720, 580}, {0.5f, 1});
+  auto& clip = Node(rt, "Clip", overlay, {0.5f, 1}, {0, -190}, {380, 380});
+  auto& picture = clip.AddComponent<engine::ui::RawImage>();
+  picture.color = engine::Color{1, 1, 1, 0};
+  picture.raycastTarget = false;  // a tap through the overlay still places
+  auto& plate = Node(rt, "Plate", overlay, {0.5f, 0}, {0, 90}, {720, 180});
+  auto& plateImage = AddImage(plate, engine::Color{0, 0, 0, 0}, Sprite("Panel"));
+  auto& line = Fill(rt, "Instruction", plate, 30, 12, 30, 12);
+  auto& lineText = AddText(line, "", 44, engine::Color{1, 1, 1, 0}, TextAnchor::MiddleCenter, true);
+  auto& localizer = line.AddComponent<platform::l10n::Localizer>();
+  auto& follower = overlay.AddComponent<AlphaFollower>();
+  follower.leader = &lineText;
+  follower.follower = &plateImage;
+  follower.color = engine::Color{Palette::Ink.r, Palette::Ink.g, Palette::Ink.b, 0.8f};
+
+  auto& video = overlay.AddComponent<engine::VideoPlayer>();
+  video.isLooping = true;
+  video.targetTexture = std::make_shared<engine::Texture>(4, 4);
+  video.targetTexture->Fill(engine::Color::Clear());
+  video.targetTexture->Apply();
+  picture.texture = video.targetTexture;
+
+  auto& coaching = overlay.AddComponent<CoachingOverlayManager>();
+  coaching.m_InstructionText = &lineText;
+  coaching.localize = &localizer;
+  coaching.m_FindAPlaneClip = (engine::Application::mediaFolder() / "coaching_find_a_plane.mp4").string();
+  coaching.m_TapToPlaceClip = (engine::Application::mediaFolder() / "coaching_tap_to_place.mp4").string();
+  coaching.m_VideoPlayer = &video;
+  coaching.m_RawImage = &picture;
+  auto transparent = std::make_shared<engine::Texture>(4, 4);
+  transparent->Fill(engine::Color::Clear());
+  transparent->Apply();
+  coaching.m_Transparent = transparent;
+  return coaching;
+}
+
+// The taken-image popup: the photo at the screen's shape, share and close.
+struct PhotoPopup {
+  SceneObject& popup;
+  SceneObject& view;
+  SceneObject& rawImage;
+  engine::ui::Button& share;
+  engine::ui::Button& close;
+};
+
+PhotoPopup MakePhotoPopup(engine::Runtime& rt, SceneObject& page) {
+  auto& popup = Fill(rt, "TakenImagePopUp", page);
+  AddImage(popup, engine::Color{0.04f, 0.1f, 0.2f, 0.85f}, nullptr, true);
+  auto& frame = Node(rt, "Frame", popup, {0.5f, 0.5f}, {0, 110}, {780, 1330});
+  AddImage(frame, Palette::White);
+  auto& view = Fill(rt, "TakenImageView", frame, 20, 20, 20, 20);
+  auto& fitter = view.AddComponent<engine::ui::AspectRatioFitter>();
+  fitter.aspectMode = engine::ui::AspectMode::FitInParent;
+  fitter.aspectRatio = 1080.0f / 1920.0f;
+  auto& raw = Fill(rt, "TakenRawImage", view);
+  raw.AddComponent<engine::ui::RawImage>().raycastTarget = false;
+  auto& share = MakeButton(rt, "ShareButton", popup, {0.5f, 0}, {-200, 190}, {360, 170},
+                           {.plate = Palette::Sun, .icon = Sprite("IconShare"), .label = "SHARE", .fontSize = 40});
+  auto& close = MakeButton(rt, "CloseTakenImageButton", popup, {0.5f, 0}, {200, 190}, {360, 170},
+                           {.plate = Palette::Foam, .icon = Sprite("IconClose"), .label = "CLOSE", .fontSize = 40});
+  popup.SetActive(false);
+  return {popup, view, raw, share, close};
+}
+
+void BuildEncounterAr(engine::Runtime& rt, SceneObject& canvas, const ArRig& ar) {
   auto& page = OverlayPage(rt, "SeeInArScreen", canvas);
-  auto& title = Node(rt, "Title", page, {0.5f, 1}, {0, -300}, {980, 140});
-  AddTerm(title, "AR_ENCOUNTER_TITLE", 64, Palette::White, TextAnchor::MiddleCenter, true);
+
+  // The proximity blur's targets: the blur plane just in front of the AR
+  // camera (found by its tag; clear, it only blurs what is behind it), the
+  // full-screen tint and the too-close warning (found by their names).
+  auto& blur = rt.CreateObject("BlurPlane", &ar.camera.object());
+  blur.SetTag("blur");
+  blur.SetLocalPosition({0, 0, 0.12f});
+  auto& blurQuad = blur.AddComponent<engine::QuadRenderer>();
+  blurQuad.color = engine::Color::Clear();
+  blurQuad.size = {0.3f, 0.3f};
+  auto blurMaterial = std::make_shared<engine::Material>("Blur");
+  blurMaterial->SetFloat(Blurscript::BlurStrengthProperty, 0);
+  blurQuad.material = blurMaterial;
+  auto& fade = Fill(rt, "FADEIMAGE", page);
+  AddImage(fade, engine::Color::Clear());
+
+  auto& timer = Node(rt, "TimerText", page, {0, 1}, {40, -250}, {420, 80}, {0, 1});
+  auto& timerText = AddText(timer, "00:00:00", 46, Palette::White, TextAnchor::MiddleLeft, true);
+  auto& score = Node(rt, "ScoreText", page, {1, 1}, {-40, -250}, {300, 80}, {1, 1});
+  auto& scoreText = AddText(score, "0", 52, Palette::Sun, TextAnchor::MiddleRight, true);
+
+  auto& coaching = MakeCoachingOverlay(rt, page);
+
+  auto& tooClose = Node(rt, "TooClosePopup", page, {0.5f, 0.5f}, {0, 300}, {860, 200});
+  auto& tooCloseWarning = Fill(rt, "TooCloseWarning", tooClose);
+  AddImage(tooCloseWarning, Palette::Coral, Sprite("Panel"));
+  AddTerm(Fill(rt, "Text", tooCloseWarning, 30, 10, 30, 10), "AR_TOO_CLOSE", 50, Palette::White,
+          TextAnchor::MiddleCenter, true);
+  tooCloseWarning.SetActive(false);
+
+  // Hidden for a photo: the photo button and Take, between the guide whale
+  // on the left and the screen's edge.
+  auto& bottomBar = Node(rt, "BottomBar", page, {0.5f, 0}, {0, 190}, {1080, 200});
+  auto& photoButton = MakeButton(rt, "TakePhotoButton", bottomBar, {0, 0.5f}, {535, 0}, {180, 180},
+                                 {.plate = Palette::Foam, .icon = Sprite("IconCamera"), .label = ""});
+  auto& take = MakeTakeButton(rt, bottomBar);
+  take.object().SetTag("take_ar");
+  auto& takeHolder = *take.object().parent();
+  takeHolder.GetComponent<engine::ui::RectTransform>()->Place({1, 0.5f}, {-230, 0}, {380, 180}, {0.5f, 0.5f});
+  take.GetComponent<engine::ui::RectTransform>()->Place({0.5f, 0.5f}, {0, 0}, {380, 180}, {0.5f, 0.5f});
+
+  auto& gameAudio = Audio(rt, page, "GameAudio");
+  auto& bubble = MakeGuideBubble(rt, page);
   AddTopBar(rt, page);
-  page.AddComponent<SeeInArScreen>();
+  auto& warning = MakeWarningPopup(rt, page);
+  auto photoPopup = MakePhotoPopup(rt, page);
+  auto& indicator = MakePlacementIndicator(rt);
+
+  // The photo first: its buttons listen before the screen reads its data.
+  auto& photo = page.AddComponent<ArScreenPhoto>();
+  photo.takePhotoBTN = &photoButton;
+  photo.takenRawImage = &photoPopup.rawImage;
+  photo.takenImageView = &photoPopup.view;
+  photo.takenImagePopUp = &photoPopup.popup;
+  photo.shareBTN = &photoPopup.share;
+  photo.closeTakenImagePopUpBtn = &photoPopup.close;
+  photo.bottomBar = &bottomBar;
+  photo.whaleBubbleController = &bubble;
+
+  auto& screen = page.AddComponent<SeeInArScreen>();
+  screen.arSession = &ar.session;
+  screen.arSessionOrigin = &ar.origin;
+  screen.arCamera = &ar.camera;
+  screen.arPlaneManager = &ar.planes;
+  screen.arAnchorManager = &ar.anchors;
+  screen.arRaycastManager = &ar.raycasts;
+  screen.warningPopupController = &warning;
+  screen.coachingOverlayManager = &coaching;
+  screen.placementIndicator = &indicator;
+  screen.takeBtn = &take;
+  screen.topBar = page.FindChild("TopBar")->GetComponent<TopBarScript>();
+  screen.gameAudio = &gameAudio;
+  screen.whaleBubbleController = &bubble;
+  screen.moveYourPhoneTerm = "AR_MOVE_YOUR_PHONE";
+  screen.tapToPlaceTerm = "AR_TAP_TO_PLACE";
+  screen.timerText = &timerText;
+  screen.scoreText = &scoreText;
+  screen.photo = &photo;
 }
 
 }  // namespace
@@ -237,11 +451,14 @@ void BuildArScene(engine::Runtime& rt, engine::Scene&) {
   bridge.SetCameraManager(&manager);
   origin.camera = &cam;
   origin.SetEnabled(false);
+  auto& planes = originObject.AddComponent<platform::ar::ARPlaneManager>();
+  auto& raycasts = originObject.AddComponent<platform::ar::ARRaycastManager>();
+  auto& anchors = originObject.AddComponent<platform::ar::ARAnchorManager>();
 
   auto& canvas = MakeCanvas(rt, "ArCanvas");
   BuildScan(rt, canvas, bridge, session, origin);
   BuildEncounter2d(rt, canvas, backdrop);
-  BuildEncounterAr(rt, canvas);
+  BuildEncounterAr(rt, canvas, {session, origin, cam, planes, raycasts, anchors});
 }
 
 }  // namespace kelvorn::content
