@@ -280,9 +280,12 @@ WarningPopupController& MakeWarningPopup(engine::Runtime& rt, SceneObject& page)
   return controller;
 }
 
-CoachingOverlayManager& MakeCoachingOverlay(engine::Runtime& rt, SceneObject& page) {
+// On the canvas, not on the AR page: the screen starts a step while its page
+// wakes, before the page's children are enabled, and a player that is not
+// enabled yet would not start its clip. Transparent until a step fades on.
+CoachingOverlayManager& MakeCoachingOverlay(engine::Runtime& rt, SceneObject& canvas) {
   // Above the screen's centre, where the placement ring is.
-  auto& overlay = Node(rt, "CoachingOverlay", page, {0.5f, 1}, {0, -310}, {720, 580}, {0.5f, 1});
+  auto& overlay = Node(rt, "CoachingOverlay", canvas, {0.5f, 1}, {0, -310}, {720, 580}, {0.5f, 1});
   auto& clip = Node(rt, "Clip", overlay, {0.5f, 1}, {0, -190}, {380, 380});
   auto& picture = clip.AddComponent<engine::ui::RawImage>();
   picture.color = engine::Color{1, 1, 1, 0};
@@ -347,6 +350,7 @@ PhotoPopup MakePhotoPopup(engine::Runtime& rt, SceneObject& page) {
 }
 
 void BuildEncounterAr(engine::Runtime& rt, SceneObject& canvas, const ArRig& ar) {
+  auto& coaching = MakeCoachingOverlay(rt, canvas);
   auto& page = OverlayPage(rt, "SeeInArScreen", canvas);
 
   // The proximity blur's targets: the blur plane just in front of the AR
@@ -368,8 +372,6 @@ void BuildEncounterAr(engine::Runtime& rt, SceneObject& canvas, const ArRig& ar)
   auto& timerText = AddText(timer, "00:00:00", 46, Palette::White, TextAnchor::MiddleLeft, true);
   auto& score = Node(rt, "ScoreText", page, {1, 1}, {-40, -250}, {300, 80}, {1, 1});
   auto& scoreText = AddText(score, "0", 52, Palette::Sun, TextAnchor::MiddleRight, true);
-
-  auto& coaching = MakeCoachingOverlay(rt, page);
 
   auto& tooClose = Node(rt, "TooClosePopup", page, {0.5f, 0.5f}, {0, 300}, {860, 200});
   auto& tooCloseWarning = Fill(rt, "TooCloseWarning", tooClose);
