@@ -285,15 +285,15 @@ WarningPopupController& MakeWarningPopup(engine::Runtime& rt, SceneObject& page)
 // enabled yet would not start its clip. Transparent until a step fades on.
 CoachingOverlayManager& MakeCoachingOverlay(engine::Runtime& rt, SceneObject& canvas) {
   // Above the screen's centre, where the placement ring is.
-  auto& overlay = Node(rt, "CoachingOverlay", canvas, {0.5f, 1}, {0, -310}, {720, 580}, {0.5f, 1});
-  auto& clip = Node(rt, "Clip", overlay, {0.5f, 1}, {0, -190}, {380, 380});
+  auto& overlay = Node(rt, "CoachingOverlay", canvas, {0.5f, 1}, {0, -300}, {880, 520}, {0.5f, 1});
+  auto& clip = Node(rt, "Clip", overlay, {0.5f, 1}, {0, -170}, {340, 340});
   auto& picture = clip.AddComponent<engine::ui::RawImage>();
   picture.color = engine::Color{1, 1, 1, 0};
   picture.raycastTarget = false;  // a tap through the overlay still places
-  auto& plate = Node(rt, "Plate", overlay, {0.5f, 0}, {0, 90}, {720, 180});
+  auto& plate = Node(rt, "Plate", overlay, {0.5f, 0}, {0, 80}, {880, 160});
   auto& plateImage = AddImage(plate, engine::Color{0, 0, 0, 0}, Sprite("Panel"));
-  auto& line = Fill(rt, "Instruction", plate, 30, 12, 30, 12);
-  auto& lineText = AddText(line, "", 44, engine::Color{1, 1, 1, 0}, TextAnchor::MiddleCenter, true);
+  auto& line = Fill(rt, "Instruction", plate, 30, 10, 30, 10);
+  auto& lineText = AddText(line, "", 42, engine::Color{1, 1, 1, 0}, TextAnchor::MiddleCenter, true);
   auto& localizer = line.AddComponent<platform::l10n::Localizer>();
   auto& follower = overlay.AddComponent<AlphaFollower>();
   follower.leader = &lineText;

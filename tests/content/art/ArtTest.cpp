@@ -36,7 +36,8 @@ const std::vector<Picture>& Pictures() {
       {"IconHome", 200, 200, true},      {"IconScore", 200, 200, true},     {"IconScan", 200, 200, true},
       {"IconAnimals", 200, 200, true},   {"Clock", 200, 200, true},         {"Check", 200, 200, true},
       {"IconPlay", 200, 200, true},      {"IconNext", 200, 200, true},      {"IconPrevious", 200, 200, true},
-      {"IconClose", 200, 200, true},     {"Dot", 64, 64, true},
+      {"IconClose", 200, 200, true},     {"Dot", 64, 64, true},             {"IconCamera", 200, 200, true},
+      {"IconShare", 200, 200, true},     {"PlacementRing", 256, 256, false},
       // The instruction pages' pictures, drawn from the intro's slides at twice their size.
       {"InfoPage1", 1088, 1120, false},  {"InfoPage2", 1088, 1120, false},  {"InfoPage3", 1088, 1120, false},
       {"InfoPage4", 1088, 1120, false},  {"InfoPage5", 1088, 1120, false},

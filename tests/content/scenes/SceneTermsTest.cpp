@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/Game.h"
+#include "game/encounter/SeeInArScreen.h"
 #include "game/progress/ScoreScreenController.h"
 #include "game/qr/ScanQrScreen.h"
 #include "game/screens/ScreenManager.h"
@@ -23,6 +24,10 @@ std::set<std::string> TermsOf(engine::Runtime& rt) {
     terms.insert(s->scoreTitleTextFinished);
   }
   for (auto* s : rt.FindObjectsOfType<ScanQrScreen>(true)) terms.insert(s->alreadyCollectedTerm);
+  for (auto* s : rt.FindObjectsOfType<SeeInArScreen>(true)) {
+    terms.insert(s->moveYourPhoneTerm);
+    terms.insert(s->tapToPlaceTerm);
+  }
   return terms;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "content/Game.h"
+#include "engine/prefs/TempFolder.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/RecorderOutput.h"
@@ -39,7 +40,6 @@
 #include "game/encounter/WhaleBubbleController.h"
 #include "game/progress/PlayTimeManager.h"
 #include "game/progress/ScoreManager.h"
-#include "game/qr/QRCodeDecodeController4AR.h"
 #include "game/qr/QrNames.h"
 #include "game/qr/ScanQrScreen.h"
 #include "game/screens/SceneNames.h"
@@ -52,6 +52,7 @@
 #include "platform/ar/SimulatedDevice.h"
 #include "platform/ar/SimulatedWorld.h"
 #include "platform/l10n/Localizer.h"
+#include "platform/os/Gallery.h"
 #include "platform/os/WallClock.h"
 
 using namespace kelvorn;
@@ -94,9 +95,19 @@ float YawBetween(Vec3 a, Vec3 b) {
   return d;
 }
 
+// Photos stay in a folder of the test's own and a recording gallery.
+struct PhotoPlaces {
+  engine::testing::TempFolder dir{"kelvorn-ar-screen"};
+  std::shared_ptr<platform::os::RecordingGallerySaver> gallery = std::make_shared<platform::os::RecordingGallerySaver>();
+  platform::os::ScopedGallery scopedGallery{gallery};
+  PhotoPlaces() { platform::os::SetDataFolder(dir.Path() / "data"); }
+  ~PhotoPlaces() { platform::os::SetDataFolder({}); }
+};
+
 // The real game on a phone with AR, its saved state in a map the test can
 // read, the sounds recorded and the log captured.
 struct GameAr {
+  PhotoPlaces photos;
   platform::ar::ScopedSimulatedDevice device;
   std::shared_ptr<platform::os::FakeWallClock> wall = std::make_shared<platform::os::FakeWallClock>(kGameStartMs);
   platform::os::ScopedClock clock{wall};
