@@ -14,13 +14,15 @@
 // by light, in the dark, small, seen at a slant. When the picture as it is
 // gives nothing, it is read again through a few passes, each undoing one kind of
 // trouble, cheapest and most often useful first. Every pass only changes the
-// picture the reader looks at (zxing, or ZBar for a few); the reader's error
-// correction decides whether a text comes back, so a pass can find a code
-// but never make one up.
+// picture the reader looks at (zxing, or ZBar for one), or, for the grid
+// passes, lays the module grid itself and hands zxing a clean drawing of
+// it; the reader's format check and error correction decide whether a text
+// comes back, so a pass can find a code but never make one up.
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "platform/qrdecode/GreyFilters.h"
+#include "platform/qrdecode/GridSampler.h"
 #include "platform/qrdecode/QrDecoder.h"
 #include "platform/qrdecode/ZbarReader.h"
 
@@ -36,20 +39,28 @@ namespace {
 
 /* LUMINANCE */
 
+// zxing's own weights, written out so the compiler can vectorise the rows
+constexpr std::uint8_t Lum(unsigned r, unsigned g, unsigned b) {
+  return static_cast<std::uint8_t>((306u * r + 601u * g + 117u * b + 0x200u) >> 10);
+}
+static_assert(Lum(255, 255, 255) == ZXing::RGBToLum(255, 255, 255) && Lum(17, 200, 99) == ZXing::RGBToLum(17, 200, 99) &&
+              Lum(255, 0, 0) == ZXing::RGBToLum(255, 0, 0) && Lum(0, 0, 255) == ZXing::RGBToLum(0, 0, 255));
+
 GreyImage Luminance(const std::uint8_t* rgba, int width, int height, RowOrder rows) {
   GreyImage g{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
   for (int y = 0; y < height; ++y) {
     const int src = rows == RowOrder::TopFirst ? y : height - 1 - y;
-    const std::uint8_t* p = rgba + static_cast<std::size_t>(src) * width * 4;
-    std::uint8_t* out = g.px.data() + static_cast<std::size_t>(y) * width;
-    for (int x = 0; x < width; ++x, p += 4) out[x] = ZXing::RGBToLum(p[0], p[1], p[2]);
+    const std::uint8_t* __restrict p = rgba + static_cast<std::size_t>(src) * width * 4;
+    std::uint8_t* __restrict out = g.px.data() + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x)
+      out[x] = Lum(p[4 * x], p[4 * x + 1], p[4 * x + 2]);
   }
   return g;
 }
 
 /* PHOTO PASSES */
 
-enum class Reader { Zxing, Zbar };
+enum class Reader { Zxing, Zbar, Grid };
 
 struct Pass {
   GreyImage (*make)(const GreyImage&);
@@ -68,28 +79,27 @@ struct Pass {
 // In order of codes found per millisecond on phone photos: what is found
 // early spares every later pass.
 const Pass kPhotoPasses[] = {
+    // bent, crumpled, glared or blurred, with finders still to be seen: our
+    // own grid sampler, on darker mid-tones (a washed-out code's modules
+    // stand out from the paper again)
+    {[](const GreyImage& g) { return ApplyCurve(g, 3.0); }, {}, 1, 1, false, Reader::Grid},
+    // washed out by light: much darker mid-tones
+    {[](const GreyImage& g) { return ApplyCurve(g, 3.0); }},
+    // in the dark or in shadow: lighter mid-tones
+    {[](const GreyImage& g) { return ApplyCurve(g, 0.5); }, {}, 1, 1, false, Reader::Zxing, true},
+    // the grid sampler again, on the picture as it is: a dark code loses
+    // its modules to the darker curve
+    {nullptr, {}, 1, 1, false, Reader::Grid},
+    // seen at a slant from below or above, in bright light: rows squeezed
+    // together so the modules are square again, mid-tones darker
+    {[](const GreyImage& g) { return ApplyCurve(Shrink(g, 1, 2), 2.0); }, {}, 1, 0.5f},
+    // small, where the player aims: the middle enlarged, mid-tones darker
+    {[](const GreyImage& g) { return ApplyCurve(EnlargeMiddle(g), 2.0); }, {}, 2, 2, true},
     // washed out, glare, bright spots: a third of the size, mid-tones much
     // darker, read by ZBar, whose reader copes with glare and damaged
     // corners that zxing's binarizers lose; the shrinking evens out noise
     // and pays for the second reader
     {[](const GreyImage& g) { return ApplyCurve(Shrink(g, 3, 3), 3.0); }, {}, 1 / 3.f, 1 / 3.f, false, Reader::Zbar},
-    // washed out by light: much darker mid-tones
-    {[](const GreyImage& g) { return ApplyCurve(g, 3.0); }},
-    // in the dark or in shadow: lighter mid-tones
-    {[](const GreyImage& g) { return ApplyCurve(g, 0.5); }, {}, 1, 1, false, Reader::Zxing, true},
-    // small, where the player aims: the middle enlarged, mid-tones darker
-    {[](const GreyImage& g) { return ApplyCurve(EnlargeMiddle(g), 2.0); }, {}, 2, 2, true},
-    // seen at a slant from below or above, in bright light: rows squeezed
-    // together so the modules are square again, mid-tones darker
-    {[](const GreyImage& g) { return ApplyCurve(Shrink(g, 1, 2), 2.0); }, {}, 1, 0.5f},
-    // blurred or noisy: half size, darker mid-tones, ZBar on every other line
-    {[](const GreyImage& g) { return ApplyCurve(Shrink(g, 2, 2), 2.0); }, {}, 0.5f, 0.5f, false, Reader::Zbar, false, 2},
-    // very dark, or a bright spot beside a washed-out code: levels from the
-    // picture's histogram, the brightest third white
-    {[](const GreyImage& g) { return StretchLevels(g, 0.02, 0.7); }},
-    // uneven light over a noisy picture, or very dark and grainy: local
-    // contrast at half size, cut in the middle
-    {[](const GreyImage& g) { return NormaliseContrast(Shrink(g, 2, 2), 10); }, ZXing::Binarizer::FixedThreshold, 0.5f, 0.5f},
 };
 
 bool ValidUtf8(const std::string& s) {
@@ -109,7 +119,33 @@ bool ValidUtf8(const std::string& s) {
 struct Found {
   std::string text;
   double distance;  // of the code's centre from the picture's middle, in original pixels
+  double x = 0, y = 0;  // the centre in the pass's picture
 };
+
+// A sampled grid drawn as a clean printed code and handed to zxing, whose
+// decoder checks the format and mends what its error correction can: a
+// grid that is no code, or too broken, gives nothing.
+std::optional<std::string> ReadGrid(const SampledGrid& grid) {
+  constexpr int kScale = 3, kQuiet = 4;
+  const int side = (grid.size + 2 * kQuiet) * kScale;
+  std::vector<std::uint8_t> px(std::size_t(side) * side, 255);
+  for (int r = 0; r < grid.size; ++r)
+    for (int c = 0; c < grid.size; ++c)
+      if (grid.dark[std::size_t(r) * grid.size + c])
+        for (int dy = 0; dy < kScale; ++dy)
+          std::fill_n(px.begin() + std::ptrdiff_t((r + kQuiet) * kScale + dy) * side + (c + kQuiet) * kScale, kScale,
+                      std::uint8_t{0});
+  ZXing::DecodeHints hints;
+  hints.setFormats(ZXing::BarcodeFormat::QRCode);
+  hints.setIsPure(true);
+  hints.setTryHarder(false);
+  hints.setTryRotate(false);
+  hints.setTryDownscale(false);
+  hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
+  for (const auto& r : ZXing::ReadBarcodes({px.data(), side, side, ZXing::ImageFormat::Lum}, hints))
+    if (r.isValid() && !r.isMirrored()) return r.text();
+  return std::nullopt;
+}
 
 std::optional<std::string> Nearest(const std::vector<Found>& found) {
   if (found.empty()) return std::nullopt;
@@ -134,7 +170,7 @@ class ZxingDecoder final : public QrDecoder {
     if (auto text = Read(lum, firstLook, true, width, height)) return text;
     if (_options.photoPasses)
       for (const auto& pass : kPhotoPasses)
-        if (auto text = Read(pass.make(lum), pass, false, width, height)) return text;
+        if (auto text = Read(pass.make ? pass.make(lum) : lum, pass, false, width, height)) return text;
     if (!_options.tryInverted) return std::nullopt;
     return Read(Invert(lum), firstLook, true, width, height);
   }
@@ -154,6 +190,17 @@ class ZxingDecoder final : public QrDecoder {
       // set, so only text that is UTF-8 as it stands is taken.
       for (auto& c : ReadWithZbar(g, pass.zbarDensity))
         if (!c.mirrored && ValidUtf8(c.bytes)) found.push_back({std::move(c.bytes), distance(c.x, c.y)});
+      return Nearest(found);
+    }
+    if (pass.reader == Reader::Grid) {
+      for (const auto& grid : SampleGrids(g)) {
+        // a code already read is not read again from its other grids
+        const bool known = std::any_of(found.begin(), found.end(), [&](const Found& f) {
+          return std::hypot(f.x - grid.x, f.y - grid.y) < grid.reach;
+        });
+        if (known) continue;
+        if (auto text = ReadGrid(grid)) found.push_back({std::move(*text), distance(grid.x, grid.y), grid.x, grid.y});
+      }
       return Nearest(found);
     }
     ZXing::DecodeHints hints;
