@@ -87,9 +87,6 @@ const Pass kPhotoPasses[] = {
     {[](const GreyImage& g) { return ApplyCurve(g, 3.0); }},
     // in the dark or in shadow: lighter mid-tones
     {[](const GreyImage& g) { return ApplyCurve(g, 0.5); }, {}, 1, 1, false, Reader::Zxing, true},
-    // the grid sampler again, on the picture as it is: a dark code loses
-    // its modules to the darker curve
-    {nullptr, {}, 1, 1, false, Reader::Grid},
     // seen at a slant from below or above, in bright light: rows squeezed
     // together so the modules are square again, mid-tones darker
     {[](const GreyImage& g) { return ApplyCurve(Shrink(g, 1, 2), 2.0); }, {}, 1, 0.5f},
@@ -100,6 +97,9 @@ const Pass kPhotoPasses[] = {
     // corners that zxing's binarizers lose; the shrinking evens out noise
     // and pays for the second reader
     {[](const GreyImage& g) { return ApplyCurve(Shrink(g, 3, 3), 3.0); }, {}, 1 / 3.f, 1 / 3.f, false, Reader::Zbar},
+    // uneven light over a noisy picture, or very dark and grainy: local
+    // contrast at half size, cut in the middle
+    {[](const GreyImage& g) { return NormaliseContrast(Shrink(g, 2, 2), 10); }, ZXing::Binarizer::FixedThreshold, 0.5f, 0.5f},
 };
 
 bool ValidUtf8(const std::string& s) {
