@@ -1,5 +1,7 @@
 #include "content/scenes/ArScene.h"
 
+#include <tuple>
+
 #include "content/art/Art.h"
 #include "content/audio/AudioClips.h"
 #include "content/scenes/GuideBubble.h"
@@ -368,6 +370,13 @@ void BuildEncounterAr(engine::Runtime& rt, SceneObject& canvas, const ArRig& ar)
   auto& fade = Fill(rt, "FADEIMAGE", page);
   AddImage(fade, engine::Color::Clear());
 
+  // Dark plates under the time and the score: the camera's picture may be a
+  // white wall or a sunny sky behind them.
+  for (auto [name, anchor, x, width] : {std::tuple{"TimerPlate", engine::Vec2{0, 1}, 20.0f, 290.0f},
+                                        std::tuple{"ScorePlate", engine::Vec2{1, 1}, -20.0f, 220.0f}}) {
+    auto& plate = Node(rt, name, page, anchor, {x, -245}, {width, 90}, anchor);
+    AddImage(plate, engine::Color{Palette::Ink.r, Palette::Ink.g, Palette::Ink.b, 0.55f}, Sprite("Panel"));
+  }
   auto& timer = Node(rt, "TimerText", page, {0, 1}, {40, -250}, {420, 80}, {0, 1});
   auto& timerText = AddText(timer, "00:00:00", 46, Palette::White, TextAnchor::MiddleLeft, true);
   auto& score = Node(rt, "ScoreText", page, {1, 1}, {-40, -250}, {300, 80}, {1, 1});
