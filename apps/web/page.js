@@ -149,6 +149,7 @@
     context: null,
     clips: new Map(),    // clip number -> AudioBuffer
     voices: new Map(),   // voice -> { source, gain }
+    started: 0,          // voices that have sounded
     waiting: new Map(),  // looping voices asked for before the player touched the page
     // Browsers let a page sound only after a touch: the first one opens it.
     unlock() {
@@ -187,6 +188,7 @@
       };
       source.start();
       this.voices.set(voice, { source, gain });
+      this.started += 1;
     },
     play(voice, clip, loop, volume) {
       if (this.context && this.context.state === 'running') this.start(voice, clip, loop, volume);

@@ -175,6 +175,9 @@ describe('the web page', { skip: ready ? false : 'no web build or no chromium on
       await tap(page, lang.take);
       const animal = await onScreen(page, 'AnimalScreenController');
       assert.ok(animal.texts.some((s) => s.includes(lang.whale)), `the animal screen names the whale: ${animal.texts}`);
+      // The game's voices and music went out through Web Audio, every sound decoded.
+      assert.ok(await page.evaluate(() => kelvornPage.audio.started) > 0, 'sounds were played');
+      assert.deepEqual(page.kelvornLog.filter((l) => l.includes('cannot decode')), []);
       t.diagnostic(`frame time (step and canvas) up to the whale: median ${median(scanTimes).toFixed(1)} ms, ` +
                    `slowest ${Math.max(...scanTimes).toFixed(1)} ms over ${scanTimes.length} frames`);
 
@@ -202,7 +205,7 @@ describe('the web page', { skip: ready ? false : 'no web build or no chromium on
     { lang: polish, camera: false, permissions: true, says: polish.missing, why: 'missing' },
   ];
   for (const c of noCamera) {
-    test(`${c.lang.name}: a ${c.why} camera says so, and a card from the tray meets the whale`, { timeout: 900_000 }, async () => {
+    test(`${c.lang.name}: a ${c.why} camera says so, and a card from the tray meets the whale`, { timeout: 900_000 }, async (t) => {
       const browser = c.camera ? withCamera.browser : withoutCamera.browser;
       const page = await openPage(browser, { camera: c.permissions });
       await started(page);
@@ -216,6 +219,13 @@ describe('the web page', { skip: ready ? false : 'no web build or no chromium on
       const tray = await page.locator('#tray').innerText();
       assert.ok(tray.includes(c.says), `the tray says why: ${tray}`);
       await shot(page, `${c.lang.name}-5-no-camera-${c.why}.png`);
+      // The decoder samples the empty table every 15th frame on a worker;
+      // the frames meanwhile are the figure that shows whether it blocks them.
+      const from = await page.evaluate(() => kelvornPage.frames());
+      await waitFor(page, '180 frames of scanning', (n) => kelvornPage.frames() >= n + 180, from);
+      const times = (await page.evaluate(() => kelvornPage.frameTimes())).slice(-180).sort((a, b) => a - b);
+      t.diagnostic(`frame time while scanning: median ${median(times).toFixed(1)} ms, ` +
+                   `95th percentile ${times[Math.floor(times.length * 0.95)].toFixed(1)} ms, slowest ${times[times.length - 1].toFixed(1)} ms`);
       assert.equal(await page.evaluate(() => kelvornPage.inspect().screen), 'ScanQrScreen', 'nothing is read before a card is held up');
 
       const card = page.locator('#tray .tray-cards button', { hasText: c.lang.startCard }).first();
