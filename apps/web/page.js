@@ -260,7 +260,23 @@
     updateTyping();
   }
 
+  // One tab at a time plays: a second one would write its own copy of the
+  // progress over the first's. The lock is held for the page's life.
+  function holdTheGame() {
+    if (!navigator.locks) return Promise.resolve(true);  // an old browser: nothing to ask
+    return new Promise(function (resolve) {
+      navigator.locks.request('kelvorn-progress', { ifAvailable: true }, function (lock) {
+        resolve(!!lock);
+        return lock ? new Promise(function () {}) : undefined;
+      }).catch(function () { resolve(true); });
+    });
+  }
+
   async function startGame() {
+    if (!(await holdTheGame())) {
+      fail('Gra jest już otwarta w innej karcie. / The game is already open in another tab.');
+      return;
+    }
     try {
       await prepareSounds();
     } catch (e) {

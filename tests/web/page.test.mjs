@@ -199,6 +199,29 @@ describe('the web page', { skip: ready ? false : 'no web build or no chromium on
     });
   }
 
+  test('a second tab of the game says it is open elsewhere and leaves the progress alone', { timeout: 900_000 }, async () => {
+    const first = await openPage(withoutCamera.browser, { camera: false });
+    await started(first);
+    assert.equal(await first.evaluate(() => kelvornPage.failed), null);
+    const second = await first.context().newPage();
+    second.kelvornLog = [];
+    await second.goto(server.url);
+    await started(second);
+    assert.equal(await second.evaluate(() => kelvornPage.ready), false);
+    const says = await second.locator('#loading-label').innerText();
+    assert.match(says, /already open in another tab/);
+    assert.match(says, /już otwarta w innej karcie/);
+    await shot(second, 'second-tab.png');
+    // Closing the first lets a new tab play.
+    await first.close();
+    const third = await second.context().newPage();
+    third.kelvornLog = [];
+    await third.goto(server.url);
+    await started(third);
+    assert.equal(await third.evaluate(() => kelvornPage.failed), null);
+    await second.context().close();
+  });
+
   // A camera the player refused, and a phone with none: the same tray.
   const noCamera = [
     { lang: english, camera: true, permissions: false, says: english.refused, why: 'refused' },
