@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "engine/input/Input.h"
@@ -67,8 +68,8 @@ View ViewOf(const Camera& cam, const Texture& target) {
   return {target.width(), target.height(), tanY * aspect, tanY, cam.nearClipPlane, cam.farClipPlane};
 }
 
-bool Drawn(const Component& c, const Camera& cam) {
-  return c.isActiveAndEnabled() && ((cam.cullingMask >> (c.object().layer() & 31)) & 1u);
+bool Drawn(const Component& c, std::uint32_t mask) {
+  return c.isActiveAndEnabled() && ((mask >> (c.object().layer() & 31)) & 1u);
 }
 
 // A soft round dot, the look of a particle without a texture of its own.
@@ -87,11 +88,11 @@ TexturePtr ParticleDot() {
   return dot;
 }
 
-std::vector<Face> CollectFaces(const Runtime& rt, const Camera& cam) {
+std::vector<Face> CollectFaces(const Runtime& rt, const Camera& cam, std::uint32_t mask) {
   std::vector<Face> faces;
   auto toCam = [&](Vec3 world) { return cam.WorldToCameraPoint(world); };
   for (QuadRenderer* q : rt.FindObjectsOfType<QuadRenderer>()) {
-    if (!Drawn(*q, cam)) continue;
+    if (!Drawn(*q, mask)) continue;
     const SceneObject& o = q->object();
     const float hx = q->size.x / 2, hy = q->size.y / 2;
     Face f;
@@ -108,7 +109,7 @@ std::vector<Face> CollectFaces(const Runtime& rt, const Camera& cam) {
   }
   const Vec3 light = Vec3{0.3f, 1, -0.5f}.Normalized();
   for (BoxRenderer* b : rt.FindObjectsOfType<BoxRenderer>()) {
-    if (!Drawn(*b, cam)) continue;
+    if (!Drawn(*b, mask)) continue;
     const SceneObject& o = b->object();
     const Vec3 h = b->size * 0.5f;
     const Vec3 axes[3] = {Vec3::Right(), Vec3::Up(), Vec3::Forward()};
@@ -137,7 +138,7 @@ std::vector<Face> CollectFaces(const Runtime& rt, const Camera& cam) {
   }
   // Particles: small squares facing the camera, fading out with age.
   for (ParticleEmitter* e : rt.FindObjectsOfType<ParticleEmitter>()) {
-    if (!Drawn(*e, cam)) continue;
+    if (!Drawn(*e, mask)) continue;
     const TexturePtr sprite = e->texture ? e->texture : ParticleDot();
     for (const auto& p : e->particles()) {
       const Vec3 c = toCam(p.position);
@@ -568,14 +569,17 @@ void DrawFace(Painter& painter, const View& view, const Face& f, TextureCache& c
   if (Solve(f, pl)) DrawFaceSpans(painter.target(), view, f, pl, cache);
 }
 
-void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCache& cache, bool exact) {
+// Each mask's faces sorted among themselves and drawn over the ones before.
+void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCache& cache, bool exact,
+               std::span<const std::uint32_t> masks) {
   Painter painter(target);
   painter.Clear(cam.clearColor);
   if (cam.backgroundTexture)
     cache.DrawScaled(painter, {0, 0, static_cast<float>(target.width()), static_cast<float>(target.height())},
                      cam.backgroundTexture, Color::White(), cam.backgroundUvRect);
   const View view = ViewOf(cam, target);
-  for (const Face& f : CollectFaces(rt, cam)) DrawFace(painter, view, f, cache, exact);
+  for (std::uint32_t mask : masks)
+    for (const Face& f : CollectFaces(rt, cam, mask)) DrawFace(painter, view, f, cache, exact);
 }
 
 /* UI */
@@ -664,7 +668,14 @@ void Renderer::RunStage() {
 void Renderer::RenderCamera(Runtime& runtime, const Camera& camera, Texture& target) {
   if (target.width() == 0 || target.height() == 0) return;
   Renderer& r = Of(runtime);
-  DrawWorld(runtime, camera, target, r._cache, r._exactFaces);
+  DrawWorld(runtime, camera, target, r._cache, r._exactFaces, {&camera.cullingMask, 1});
+}
+
+void Renderer::RenderCameraLayers(Runtime& runtime, const Camera& camera, Texture& target,
+                                  std::span<const std::uint32_t> masks) {
+  if (target.width() == 0 || target.height() == 0) return;
+  Renderer& r = Of(runtime);
+  DrawWorld(runtime, camera, target, r._cache, r._exactFaces, masks);
 }
 
 void Renderer::Render(Runtime& runtime, Texture& target) {
@@ -672,7 +683,7 @@ void Renderer::Render(Runtime& runtime, Texture& target) {
   Renderer& r = Of(runtime);
   TextureCache& cache = r._cache;
   if (Camera* cam = Camera::main(runtime)) {
-    DrawWorld(runtime, *cam, target, cache, r._exactFaces);
+    DrawWorld(runtime, *cam, target, cache, r._exactFaces, {&cam->cullingMask, 1});
   } else {
     Painter(target).Clear(Color::Black());
   }

@@ -19,6 +19,8 @@
 // one that have a target texture are drawn into it on every rendered frame.
 // Main thread only.
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/core/Runtime.h"
@@ -59,6 +61,11 @@ class Renderer {
   // What a camera sees (clear, background, world; no UI) into a target of
   // the camera's pixel size.
   static void RenderCamera(Runtime& runtime, const Camera& camera, Texture& target);
+  // The same with the world in layers: each culling mask's objects sorted
+  // among themselves and drawn over all of the masks before (the camera's
+  // own mask is not used). One clear and one background for all of them.
+  static void RenderCameraLayers(Runtime& runtime, const Camera& camera, Texture& target,
+                                 std::span<const std::uint32_t> masks);
 
  private:
   template <typename T>

@@ -16,10 +16,12 @@ void ARCameraManager::RaiseFrame(const ARCameraFrameEventArgs& args) {
   if (engine::Camera* cam = showBackground ? GetComponent<engine::Camera>() : nullptr) {
     // Redrawn only when the room or the device moved, or the screen changed size.
     if (!_background) _background = std::make_shared<engine::Texture>(0, 0);
-    if (_backgroundVersion != world.version() || _background->width() != cam->pixelWidth() ||
-        _background->height() != cam->pixelHeight()) {
+    if (_backgroundVersion != world.version() || _backgroundWidth != cam->pixelWidth() ||
+        _backgroundHeight != cam->pixelHeight()) {
       world.RenderBackground(*cam, *_background);
       _backgroundVersion = world.version();
+      _backgroundWidth = cam->pixelWidth();
+      _backgroundHeight = cam->pixelHeight();
     }
     cam->backgroundTexture = _background;
   }

@@ -34,6 +34,7 @@ class ARCameraManager : public engine::Component {
  private:
   engine::TexturePtr _background;
   std::uint64_t _backgroundVersion = 0;
+  int _backgroundWidth = 0, _backgroundHeight = 0;  // the camera's pixel size it was drawn for
 };
 
 }  // namespace platform::ar

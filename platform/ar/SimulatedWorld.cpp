@@ -428,7 +428,7 @@ void SimulatedWorld::Draw(const Pose& view, float fieldOfView, engine::Texture& 
   eye->object().SetLocalRotation(view.rotation);
   eye->fieldOfView = fieldOfView;
   room->SetActive(true);
-  // Each layer is drawn over the picture of the ones before it.
+  // Each layer is drawn over the ones before it.
   std::vector<int> layers{kRoomLayer};
   if (_place != SimulatedPlace::Room || _surfaces.size() > 1) layers.push_back(kFurnitureLayer);
   // The cards' pass only when a card may be in view: walking the park
@@ -444,23 +444,10 @@ void SimulatedWorld::Draw(const Pose& view, float fieldOfView, engine::Texture& 
            std::fabs(p.y) - p.z * tanY <= r * std::sqrt(1 + tanY * tanY);
   });
   if (cardInView) layers.push_back(kCardLayer);
-  engine::TexturePtr below;
-  for (std::size_t i = 0; i < layers.size(); ++i) {
-    eye->cullingMask = 1u << layers[i];
-    eye->backgroundTexture = below;
-    if (i + 1 == layers.size()) {
-      engine::Renderer::RenderCamera(_runtime, *eye, target);
-      break;
-    }
-    engine::TexturePtr& into = _passes[i % 2];
-    if (!into) into = std::make_shared<engine::Texture>(0, 0);
-    if (into->width() != target.width() || into->height() != target.height())
-      into->Reformat(target.width(), target.height(), engine::TextureFormat::RGBA8);
-    engine::Renderer::RenderCamera(_runtime, *eye, *into);
-    into->Apply();
-    below = into;
-  }
+  std::vector<std::uint32_t> masks;
+  for (int layer : layers) masks.push_back(1u << layer);
   eye->backgroundTexture = nullptr;
+  engine::Renderer::RenderCameraLayers(_runtime, *eye, target, masks);
   room->SetActive(false);
 }
 
@@ -493,7 +480,13 @@ bool SimulatedWorld::TryAcquireLatestCpuImage(XRCpuImage& image) {
 void SimulatedWorld::RenderBackground(const engine::Camera& camera, engine::Texture& target) {
   const int w = camera.pixelWidth(), h = camera.pixelHeight();
   if (w <= 0 || h <= 0) return;
-  if (target.width() != w || target.height() != h) target.Reformat(w, h, engine::TextureFormat::RGBA8);
+  const int bw = (w + kBackgroundDivisor - 1) / kBackgroundDivisor, bh = (h + kBackgroundDivisor - 1) / kBackgroundDivisor;
+  if (target.width() != bw || target.height() != bh) target.Reformat(bw, bh, engine::TextureFormat::RGBA8);
+  RenderView(camera, target);
+}
+
+void SimulatedWorld::RenderView(const engine::Camera& camera, engine::Texture& target) {
+  if (target.width() <= 0 || target.height() <= 0) return;
   Draw(_device, camera.fieldOfView, target);
   target.Apply();
 }

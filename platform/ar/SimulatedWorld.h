@@ -15,7 +15,8 @@
 //   a surface becomes a plane once the device has moved far enough while
 //   seeing it, and every enabled camera manager gets one frame event.
 // Camera images are drawn by the engine's software renderer from the room,
-// only when something changed since the last drawing.
+// only when something changed since the last drawing; the picture behind
+// the AR camera at half the screen's resolution.
 //
 // The room's scene objects live in the persistent scene on their own layer,
 // inactive except while a picture is drawn, so no game camera or find sees
@@ -128,8 +129,14 @@ class SimulatedWorld {
   // The newest camera frame; false when not tracking.
   bool TryAcquireLatestCpuImage(XRCpuImage& image);
   // Draws the room as a camera at the device pose with this camera's field
-  // of view sees it, into target (kept at the camera's pixel size).
+  // of view sees it, into target, kept at the camera's pixel size divided by
+  // kBackgroundDivisor (rounded up): the camera picture is stretched over
+  // the screen, as a phone's camera feed has fewer pixels than its screen,
+  // and a quarter of the pixels is what keeps a moving phone's frame short.
   void RenderBackground(const engine::Camera& camera, engine::Texture& target);
+  static constexpr int kBackgroundDivisor = 2;
+  // The same view at target's own size (nothing for an empty target).
+  void RenderView(const engine::Camera& camera, engine::Texture& target);
   std::uint64_t version() const { return _version; }  // grows whenever what the camera sees changes
   int imagesDrawn() const { return _imagesDrawn; }
 
@@ -215,7 +222,6 @@ class SimulatedWorld {
   int _imageWidth = 0, _imageHeight = 0;
   float _imageFov = 0;
   std::unique_ptr<engine::Texture> _scratch;
-  engine::TexturePtr _passes[2];  // the layers drawn so far, under the next one
 
   std::vector<engine::Ref<ARSession>> _sessions;
   std::vector<engine::Ref<ARSessionOrigin>> _origins;

@@ -124,6 +124,27 @@ TEST_F(RenderFixture, NearerFacesHideFartherOnesWhateverTheirOrder) {
   EXPECT_EQ(screen.GetPixel(int(boxOnScreen.x), int(boxOnScreen.y)), kYellow);
 }
 
+// Layers: a later mask's faces cover an earlier mask's even when farther;
+// within a mask nearer still wins; the camera's own mask plays no part.
+TEST_F(RenderFixture, LayeredRenderingDrawsEachMaskOverTheOnesBefore) {
+  auto layer = [](QuadRenderer& q, int l) { q.object().SetLayer(l); };
+  layer(Quad("Near ground", {0, 0, 4}, {1, 1}, kRed), 3);
+  layer(Quad("Far ground", {0, 0, 8}, {6, 6}, kGreen), 3);
+  layer(Quad("Far standing", {1.5f, 0, 9}, {2, 2}, kYellow), 5);  // overlaps the near quad's right edge
+  layer(Quad("Unlisted", {0, 0, 3}, {1, 1}, kWhite), 7);
+  camera->cullingMask = 1u << 7;  // ignored
+  Texture target(100, 200);
+  const std::uint32_t masks[] = {1u << 3, 1u << 5};
+  Renderer::RenderCameraLayers(rt, *camera, target, masks);
+  EXPECT_EQ(target.GetPixel(45, 100), kRed) << "near ground, left of the standing quad";
+  EXPECT_EQ(target.GetPixel(60, 100), kYellow) << "the later layer over the nearer ground";
+  EXPECT_EQ(target.GetPixel(50, 125), kGreen);
+  EXPECT_EQ(target.GetPixel(50, 180), kSky);
+  const std::uint32_t none[] = {0};
+  Renderer::RenderCameraLayers(rt, *camera, target, none);
+  EXPECT_EQ(target.GetPixel(50, 100), kSky) << "cleared once, nothing drawn";
+}
+
 TEST_F(RenderFixture, OnlyActiveEnabledAndFrontFacingThingsAreDrawn) {
   struct Case {
     const char* what;

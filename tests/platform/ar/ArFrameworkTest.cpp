@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -518,14 +519,58 @@ TEST(ArCameraImageTest, ACardInFrontDecodesUprightAndRedrawsOnlyOnChange) {
   EXPECT_EQ(reader->Decode(gone.data(), gone.width(), gone.height()), std::nullopt);
 }
 
-TEST(ArCameraImageTest, TheCameraBackgroundShowsTheRoomAtTheCameraSize) {
+// The picture behind the AR camera is drawn at half the screen's size in
+// each direction (rounded up) and stretched over the screen; stretched, it
+// stays close to the same view drawn at the screen's size: on average a few
+// levels of 255 a channel, and few pixels far off (edges of hedges, posts
+// and furniture, which the half picture draws a pixel wider).
+TEST(ArCameraImageTest, TheCameraBackgroundIsHalfSizeAndStretchedMatchesTheFullPicture) {
+  struct Case {
+    const char* what;
+    SimulatedPlace place;
+    int width, height;  // the screen
+  } cases[] = {
+      {"park", SimulatedPlace::Park, 540, 960},
+      {"living room, odd screen sides round up", SimulatedPlace::Home, 541, 961},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArScene scene;
+    engine::Input::Of(scene.rt).SetScreenSize(c.width, c.height);
+    scene.world().SetPlace(c.place);
+    scene.cameraManager->showBackground = true;
+    scene.UntilTracking();
+    scene.Steps(1);
+    const engine::TexturePtr background = scene.camera->backgroundTexture;
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->width(), (c.width + 1) / 2);
+    EXPECT_EQ(background->height(), (c.height + 1) / 2);
+
+    engine::Texture full(c.width, c.height), shown(c.width, c.height);
+    scene.world().RenderView(*scene.camera, full);
+    engine::Renderer::RenderCamera(scene.rt, *scene.camera, shown);
+    double sum = 0;
+    int far = 0;
+    for (std::size_t i = 0; i < full.byteSize(); i += 4) {
+      int worst = 0;
+      for (int k = 0; k < 3; ++k) {
+        const int d = std::abs(int(full.data()[i + k]) - int(shown.data()[i + k]));
+        sum += d;
+        worst = std::max(worst, d);
+      }
+      far += worst > 64;
+    }
+    const double pixels = static_cast<double>(c.width) * c.height;
+    const double mean = sum / (pixels * 3);
+    EXPECT_LT(mean, 4.0);
+    EXPECT_LT(far / pixels, 0.01) << far << " pixels off by more than 64";
+  }
+  // No frames, no picture.
   ArScene scene;
   scene.cameraManager->showBackground = true;
   scene.UntilTracking();
   scene.Steps(1);
   ASSERT_NE(scene.camera->backgroundTexture, nullptr);
-  EXPECT_EQ(scene.camera->backgroundTexture->width(), scene.camera->pixelWidth());
-  EXPECT_EQ(scene.camera->backgroundTexture->height(), scene.camera->pixelHeight());
   scene.cameraManager->SetEnabled(false);
   EXPECT_EQ(scene.camera->backgroundTexture, nullptr);
 }
