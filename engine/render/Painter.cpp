@@ -46,6 +46,27 @@ inline Column Sample(double s, int size, Filter filter) {
   return {i0, i1, f};
 }
 
+// out[i] = Lerp(row[c.i0], row[c.i1], c.f) for each column c, two at a time
+// (the same values: each lane (p·(256 − f) + q·f) >> 8).
+inline void LerpColumns(const std::uint32_t* row, const Column* cols, int n, std::uint32_t* out) {
+  using pixel::U16x8;
+  using pixel::U8x8;
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const Column &a = cols[i], &b = cols[i + 1];
+    const std::uint32_t lo[2] = {row[a.i0], row[b.i0]}, hi[2] = {row[a.i1], row[b.i1]};
+    U8x8 l, h;
+    std::memcpy(&l, lo, 8);
+    std::memcpy(&h, hi, 8);
+    const auto fa = static_cast<std::uint16_t>(a.f), fb = static_cast<std::uint16_t>(b.f);
+    const U16x8 w = {fa, fa, fa, fa, fb, fb, fb, fb};
+    const U16x8 v = (__builtin_convertvector(l, U16x8) * (256 - w) + __builtin_convertvector(h, U16x8) * w) >> 8;
+    const U8x8 bytes = __builtin_convertvector(v, U8x8);
+    std::memcpy(out + i, &bytes, 8);
+  }
+  for (; i < n; ++i) out[i] = cols[i].f ? pixel::Lerp(row[cols[i].i0], row[cols[i].i1], cols[i].f) : row[cols[i].i0];
+}
+
 template <int Channels>
 void BlendLine(std::uint8_t* d, const std::uint32_t* line, int n) {
   if constexpr (Channels == 4) {
@@ -77,6 +98,10 @@ void CopyRow(std::uint8_t* d, const std::uint8_t* s, int n, const Tint& t) {
 
 template <bool Tinted>
 void CopyRowAny(std::uint8_t* d, int dc, const std::uint8_t* s, int sc, int n, const Tint& t) {
+  if (!Tinted && dc == 4 && sc == 4 && OpaqueRun(s, n)) {  // an opaque row covers: a plain copy
+    std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
+    return;
+  }
   if (dc == 4 && (sc == 3 && !Tinted ? false : OpaqueRun(d, n))) {  // RGB8 untinted is a plain copy below
     sc == 4 ? CompositeOpaqueRow<RowSource::Straight, Tinted>(d, s, n, t)
             : CompositeOpaqueRow<RowSource::Rgb, Tinted>(d, s, n, t);
@@ -90,6 +115,84 @@ void CopyRowAny(std::uint8_t* d, int dc, const std::uint8_t* s, int sc, int n, c
 
 void TintLine(std::uint32_t* line, int n, const Tint& t) {
   for (int i = 0; i < n; ++i) line[i] = Apply(line[i], t);
+}
+
+// Blits at exactly twice the source's size, the camera picture's case:
+// every destination pixel lies a quarter texel from one source texel towards
+// a neighbour, so bilinear weighs them 3 : 1. Done as two averages rounded
+// down, 16 bytes at a time; within one level of 255 of the general path's
+// weighting. Only for opaque sources (premultiplying changes nothing) onto
+// RGBA8 targets.
+using U8x16 = std::uint8_t __attribute__((vector_size(16)));
+using U32x4 = std::uint32_t __attribute__((vector_size(16)));
+
+inline U8x16 Average(U8x16 a, U8x16 b) { return (a & b) + ((a ^ b) >> 1); }  // rounded down
+inline U8x16 ThreeToOne(U8x16 a, U8x16 b) { return Average(a, Average(a, b)); }
+
+// A source row of n opaque texels widened to 2n: out[2j] leans to texel j − 1,
+// out[2j + 1] to texel j + 1, the ends clamped.
+void DoubleRow(const std::uint8_t* src, int sc, int n, std::uint32_t* texels, std::uint32_t* out) {
+  // Packed with a copy of each end texel beyond it, so every texel has two neighbours.
+  std::uint32_t* t = texels + 1;
+  if (sc == 4) {
+    std::memcpy(t, src, static_cast<std::size_t>(n) * 4);
+  } else {
+    for (int i = 0; i < n; ++i) t[i] = Pack(src[3 * i], src[3 * i + 1], src[3 * i + 2], 255);
+  }
+  t[-1] = t[0];
+  t[n] = t[n - 1];
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    U8x16 cur, prev, next;
+    std::memcpy(&cur, t + j, 16);
+    std::memcpy(&prev, t + j - 1, 16);
+    std::memcpy(&next, t + j + 1, 16);
+    const U32x4 even = reinterpret_cast<U32x4>(ThreeToOne(cur, prev)), odd = reinterpret_cast<U32x4>(ThreeToOne(cur, next));
+    const U32x4 lo = __builtin_shufflevector(even, odd, 0, 4, 1, 5), hi = __builtin_shufflevector(even, odd, 2, 6, 3, 7);
+    std::memcpy(out + 2 * j, &lo, 16);
+    std::memcpy(out + 2 * j + 4, &hi, 16);
+  }
+  for (; j < n; ++j) {
+    U8x16 cur{}, prev{}, next{};
+    std::memcpy(&cur, t + j, 4);
+    std::memcpy(&prev, t + j - 1, 4);
+    std::memcpy(&next, t + j + 1, 4);
+    const U8x16 even = ThreeToOne(cur, prev), odd = ThreeToOne(cur, next);
+    std::memcpy(out + 2 * j, &even, 4);
+    std::memcpy(out + 2 * j + 1, &odd, 4);
+  }
+}
+
+// d = a and b weighed 3 : 1, n texels (packed, opaque) onto RGBA8.
+void ThreeToOneRow(std::uint8_t* d, const std::uint32_t* a, const std::uint32_t* b, int n) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    U8x16 x, y;
+    std::memcpy(&x, a + i, 16);
+    std::memcpy(&y, b + i, 16);
+    const U8x16 v = ThreeToOne(x, y);
+    std::memcpy(d + 4 * i, &v, 16);
+  }
+  for (; i < n; ++i) {
+    U8x16 x{}, y{};
+    std::memcpy(&x, a + i, 4);
+    std::memcpy(&y, b + i, 4);
+    const U8x16 v = ThreeToOne(x, y);
+    std::memcpy(d + 4 * i, &v, 4);
+  }
+}
+
+bool OpaqueTexels(const Texture& src) {
+  if (src.channels() == 3) return true;
+  const std::uint8_t* p = src.data();
+  const std::size_t n = static_cast<std::size_t>(src.width()) * src.height();
+  std::uint32_t all = 0xFF000000u;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t t;
+    std::memcpy(&t, p + 4 * i, 4);
+    all &= t;
+  }
+  return (all >> 24) == 255;
 }
 
 }  // namespace
@@ -158,11 +261,43 @@ void Painter::FillRect(Rect r, Color c) {
 // source rows are filtered horizontally once and kept (two at a time) and a
 // row is one vertical lerp of two of them. Otherwise the two source rows are
 // lerped vertically first over the span in use, then sampled horizontally.
+bool Painter::DrawDoubled(Rect dst, PixelBounds b, const Texture& src, Color tint, Rect uv) {
+  const int sw = src.width(), sh = src.height();
+  if (_target.channels() != 4 || !(uv == Rect{0, 0, 1, 1}) || !MakeTint(tint).plain()) return false;
+  if (dst.x != std::floor(dst.x) || dst.y != std::floor(dst.y) || dst.width != 2.0f * sw || dst.height != 2.0f * sh)
+    return false;
+  const int x0 = static_cast<int>(dst.x), y0 = static_cast<int>(dst.y);
+  if (b.x0 != x0 || b.y0 != y0 || b.x1 != x0 + 2 * sw || b.y1 != y0 + 2 * sh) return false;  // wholly inside the clip
+  if (!OpaqueTexels(src)) return false;
+  thread_local std::vector<std::uint32_t> texels, rows[3];
+  texels.resize(static_cast<std::size_t>(sw) + 2);
+  for (auto& r : rows) r.resize(static_cast<std::size_t>(2 * sw));
+  const int sc = src.channels();
+  int turn = 0;
+  auto widened = [&](int y) -> const std::uint32_t* {  // source row y, clamped, widened; three held in turn
+    y = std::clamp(y, 0, sh - 1);
+    std::vector<std::uint32_t>& r = rows[turn++ % 3];
+    DoubleRow(src.data() + static_cast<std::size_t>(y) * sw * sc, sc, sw, texels.data(), r.data());
+    return r.data();
+  };
+  const std::uint32_t* below = widened(-1);
+  const std::uint32_t* cur = widened(0);
+  for (int j = 0; j < sh; ++j) {
+    const std::uint32_t* above = widened(j + 1);
+    ThreeToOneRow(PixelAt(_target, x0, y0 + 2 * j), cur, below, 2 * sw);
+    ThreeToOneRow(PixelAt(_target, x0, y0 + 2 * j + 1), cur, above, 2 * sw);
+    below = cur;
+    cur = above;
+  }
+  return true;
+}
+
 void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Filter filter) {
   const int sw = src.width(), sh = src.height();
   if (sw == 0 || sh == 0 || dst.width <= 0 || dst.height <= 0 || tint.a <= 0) return;
   PixelBounds b = Cover(dst);
   if (b.empty()) return;
+  if (filter == Filter::Bilinear && DrawDoubled(dst, b, src, tint, uv)) return;
 
   thread_local std::vector<Column> cols;
   thread_local std::vector<std::uint32_t> line, span, row, cacheA, cacheB;
@@ -201,11 +336,7 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
     const std::uint8_t* r = texel(minX, y);
     const int width = maxX - minX + 1;
     ReadTexels(r, sc, width, row.data());
-    for (int i = 0; i < n; ++i) {
-      const Column& c = cols[i];
-      const std::uint32_t p = row[c.i0 - minX];
-      out[i] = c.f ? Lerp(p, row[c.i1 - minX], c.f) : p;
-    }
+    LerpColumns(row.data() - minX, cols.data(), n, out);
   };
 
   const bool rowsShared = std::fabs(syStep) < 1.0;
@@ -218,27 +349,38 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
     span.resize(static_cast<std::size_t>(maxX - minX + 1));
   }
   int rowA = -1, rowB = -1;  // source rows held in cacheA / cacheB
+  bool opaqueA = false, opaqueB = false;  // every texel of the held row opaque
+  auto allOpaque = [&](const std::uint32_t* r) {
+    std::uint32_t all = 0xFF000000u;
+    for (int i = 0; i < n; ++i) all &= r[i];
+    return (all >> 24) == 255;
+  };
   auto cached = [&](int y, int keep) -> const std::uint32_t* {
     if (rowA == y) return cacheA.data();
     if (rowB == y) return cacheB.data();
     if (rowA == keep) {  // replace the one not needed
       filterRow(y, cacheB.data());
       rowB = y;
+      opaqueB = sc == 3 || allOpaque(cacheB.data());
       return cacheB.data();
     }
     filterRow(y, cacheA.data());
     rowA = y;
+    opaqueA = sc == 3 || allOpaque(cacheA.data());
     return cacheA.data();
   };
+  auto opaqueRow = [&](const std::uint32_t* r) { return r == cacheA.data() ? opaqueA : opaqueB; };
 
   for (int y = b.y0; y < b.y1; ++y) {
     const Column v = Sample(sy0 + (y + 0.5 - dst.y) * syStep - shift, sh, filter);
     if (rowsShared) {
       const std::uint32_t* r0 = cached(v.i0, v.i1);
       std::uint8_t* d = PixelAt(_target, b.x0, y);
-      if (dc == 4 && (opaque || OpaqueRun(d, n))) {  // the usual case: lerp, tint and blend in one pass
-        const std::uint32_t* r1 = v.f ? cached(v.i1, v.i0) : r0;
-        if (opaque)
+      // An opaque picture (a camera image) covers whatever is below.
+      const std::uint32_t* r1 = v.f ? cached(v.i1, v.i0) : r0;
+      const bool covers = opaque || (t.a == 256 && opaqueRow(r0) && opaqueRow(r1));
+      if (dc == 4 && (covers || OpaqueRun(d, n))) {  // the usual case: lerp, tint and blend in one pass
+        if (covers)
           tinted ? CompositeLerpedOpaqueRow<true, true>(d, r0, r1, v.f, n, t)
                  : CompositeLerpedOpaqueRow<false, true>(d, r0, r1, v.f, n, t);
         else
@@ -249,7 +391,6 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
       if (v.f == 0) {
         std::copy(r0, r0 + n, line.begin());
       } else {
-        const std::uint32_t* r1 = cached(v.i1, v.i0);
         for (int i = 0; i < n; ++i) line[i] = Lerp(r0[i], r1[i], v.f);
       }
     } else if (identity && v.f == 0) {

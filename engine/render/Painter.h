@@ -46,6 +46,9 @@ class Painter {
   void DrawMask(int x, int y, int width, int height, const std::uint8_t* mask, int stride, Color c);
 
  private:
+  // DrawTexture's fast path for an opaque picture at exactly twice its size; false when it does not apply.
+  bool DrawDoubled(Rect dst, PixelBounds covered, const Texture& src, Color tint, Rect uv);
+
   Texture& _target;
   PixelBounds _clip;
 };

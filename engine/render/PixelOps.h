@@ -143,6 +143,9 @@ inline void CompositeOpaqueRow(std::uint8_t* d, const std::uint8_t* s, int n, co
     if constexpr (Kind == RowSource::Rgb) {
       raw = U8x8{s[0], s[1], s[2], 255, s[3], s[4], s[5], 255};
     } else {
+      std::uint64_t bits;
+      std::memcpy(&bits, s, 8);
+      if (bits == 0) continue;  // both clear (a sprite's surround): d stays
       std::memcpy(&raw, s, 8);
     }
     U16x8 p = __builtin_convertvector(raw, U16x8);

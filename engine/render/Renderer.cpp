@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -217,6 +218,7 @@ struct Paint {
   std::uint32_t flat;
   const std::uint32_t* texels = nullptr;
   int iw = 0, ih = 0;
+  bool covers = false;  // opaque texels, untinted: a sampled texel is the pixel
 };
 
 Paint PaintOf(const Face& f, TextureCache& cache) {
@@ -228,6 +230,7 @@ Paint PaintOf(const Face& f, TextureCache& cache) {
     p.texels = cache.Premultiplied(f.texture).data();
     p.iw = f.texture->width();
     p.ih = f.texture->height();
+    p.covers = !p.tinted && cache.Opaque(f.texture);
   }
   return p;
 }
@@ -451,6 +454,13 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
           const std::size_t w = static_cast<std::size_t>(paint.iw);
           for (int k = 0; k <= last; ++k, S += dS, T += dT) {
             const std::uint32_t* r0 = tex + static_cast<std::size_t>(T >> 16) * w + (S >> 16);
+            std::uint64_t top, bottom;
+            std::memcpy(&top, r0, 8);
+            std::memcpy(&bottom, r0 + w, 8);
+            if ((top | bottom) == 0) {  // among a sprite's clear texels: nothing to weigh
+              *out++ = 0;
+              continue;
+            }
             const auto fx = static_cast<std::uint32_t>((S >> 8) & 255), fy = static_cast<std::uint32_t>((T >> 8) & 255);
             *out++ = Bilinear(r0, r0 + w, fx, fy);
           }
@@ -463,6 +473,10 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
       px = end;
       s0 = s1;
       t0 = t1;
+    }
+    if (ch == 4 && paint.covers) {  // bilinear of opaque texels is opaque: nothing to blend
+      std::memcpy(d, line.data(), static_cast<std::size_t>(spanLength) * 4);
+      continue;
     }
     if (ch == 4 && OpaqueRun(d, spanLength)) {
       const auto* texels = reinterpret_cast<const std::uint8_t*>(line.data());

@@ -12,7 +12,7 @@ constexpr long long kMaxScaledPixels = 1 << 23;  // bigger copies are not worth 
 constexpr std::size_t kMaxMissed = 64;
 }  // namespace
 
-const std::vector<std::uint32_t>& TextureCache::Premultiplied(const TexturePtr& texture) {
+TextureCache::Premul& TextureCache::PremulOf(const TexturePtr& texture) {
   const Texture* key = texture.get();
   auto it = std::find_if(_premul.begin(), _premul.end(), [&](const Premul& p) {
     return p.key == key && !p.source.expired() && p.source.lock() == texture;
@@ -23,11 +23,20 @@ const std::vector<std::uint32_t>& TextureCache::Premultiplied(const TexturePtr& 
     const std::uint8_t* s = texture->data();
     it->texels.resize(static_cast<std::size_t>(texture->width()) * texture->height());
     pixel::ReadTexels(s, ch, static_cast<int>(it->texels.size()), it->texels.data());
+    std::uint32_t all = 0xFF000000u;
+    for (std::uint32_t t : it->texels) all &= t;
+    it->opaque = (all >> 24) == 255;
     it->version = texture->version();
   }
   it->used = _frame;
-  return it->texels;
+  return *it;
 }
+
+const std::vector<std::uint32_t>& TextureCache::Premultiplied(const TexturePtr& texture) {
+  return PremulOf(texture).texels;
+}
+
+bool TextureCache::Opaque(const TexturePtr& texture) { return PremulOf(texture).opaque; }
 
 void TextureCache::DrawScaled(Painter& painter, Rect dst, const TexturePtr& src, Color tint, Rect uv) {
   // The pixels dst covers on an unbounded target; the copy holds exactly those.

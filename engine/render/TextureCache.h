@@ -23,6 +23,8 @@ class TextureCache {
  public:
   // Texels premultiplied and packed (see PixelOps.h), rows bottom first.
   const std::vector<std::uint32_t>& Premultiplied(const TexturePtr& texture);
+  // True when every texel is opaque (RGB8 always): drawn, it covers what is below.
+  bool Opaque(const TexturePtr& texture);
   // Draws src into dst on painter's target as DrawTexture would (bilinear),
   // through a scaled copy when that pays.
   void DrawScaled(Painter& painter, Rect dst, const TexturePtr& src, Color tint, Rect uv);
@@ -36,6 +38,7 @@ class TextureCache {
     std::uint64_t version;
     std::vector<std::uint32_t> texels;
     long long used;
+    bool opaque = false;
   };
   struct Scaled {
     std::weak_ptr<Texture> source;
@@ -57,6 +60,7 @@ class TextureCache {
     Rect uv;
     long long frame;
   };
+  Premul& PremulOf(const TexturePtr& texture);
   std::vector<Premul> _premul;
   std::vector<Scaled> _scaled;
   std::vector<Missed> _missed;

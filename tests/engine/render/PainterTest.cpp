@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/render/Painter.h"
@@ -202,4 +204,66 @@ TEST(Painter, ScaledOpaquePictureCoversWhateverIsBelow) {
   }
   EXPECT_TRUE(Near(first.GetPixel(0, 1), kRed));  // bottom left, clamped at the edge
   EXPECT_TRUE(Near(first.GetPixel(21, 16), Color::Bytes(200, 120, 40)));
+}
+
+// A picture at exactly twice its size (the AR camera picture on the screen)
+// takes a path of its own for opaque sources; every way of drawing it stays
+// within a level or two of bilinear weighing done in floats, edges clamped,
+// and the same picture is drawn alike however it is stored.
+TEST(Painter, PictureAtTwiceItsSizeMatchesBilinearWeighing) {
+  constexpr int kW = 13, kH = 7;  // odd sides: the fast rows' ends and their tails
+  auto make = [](TextureFormat format, float alpha) {
+    Texture t(kW, kH, format);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        t.SetPixel(x, y, Color::Bytes((x * 53 + y * 17) % 256, (x * 29 + y * 91) % 256, (x * y * 37 + 11) % 256,
+                                      static_cast<int>(alpha * 255)));
+    return t;
+  };
+  // The float reference: premultiplied bilinear at pixel centres over an
+  // opaque background.
+  const Color bg = Color::Bytes(20, 60, 120);
+  auto reference = [&](const Texture& src, float dx, float dy, int x, int y) {
+    const float s = (x + 0.5f - dx) / 2 - 0.5f, t = (y + 0.5f - dy) / 2 - 0.5f;
+    const int i0 = static_cast<int>(std::floor(s)), j0 = static_cast<int>(std::floor(t));
+    const float fx = s - i0, fy = t - j0;
+    float out[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+      const int i = std::clamp(i0 + (k & 1), 0, kW - 1), j = std::clamp(j0 + (k >> 1), 0, kH - 1);
+      const float w = ((k & 1) ? fx : 1 - fx) * ((k >> 1) ? fy : 1 - fy);
+      const Color c = src.GetPixel(i, j);
+      out[0] += c.r * c.a * w, out[1] += c.g * c.a * w, out[2] += c.b * c.a * w, out[3] += c.a * w;
+    }
+    return Color{out[0] + bg.r * (1 - out[3]), out[1] + bg.g * (1 - out[3]), out[2] + bg.b * (1 - out[3]), 1};
+  };
+  struct Case {
+    const char* what;
+    TextureFormat format;
+    float alpha;
+    float dx, dy;  // where the doubled picture's corner lands
+  } cases[] = {
+      {"RGB8 at the corner", TextureFormat::RGB8, 1, 0, 0},
+      {"opaque RGBA8 moved by whole pixels", TextureFormat::RGBA8, 1, 3, 5},
+      {"see-through RGBA8 (the general path)", TextureFormat::RGBA8, 0.6f, 3, 5},
+      {"half a pixel off (the general path)", TextureFormat::RGB8, 1, 3.5f, 5},
+      {"partly outside the target (the general path)", TextureFormat::RGBA8, 1, -4, -3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Texture src = make(c.format, c.alpha);
+    Texture target = Canvas(40, 24, bg);
+    Painter(target).DrawTexture({c.dx, c.dy, 2.0f * kW, 2.0f * kH}, src);
+    for (int y = 0; y < target.height(); ++y)
+      for (int x = 0; x < target.width(); ++x) {
+        const bool inside = x + 0.5f >= c.dx && x + 0.5f < c.dx + 2 * kW && y + 0.5f >= c.dy && y + 0.5f < c.dy + 2 * kH;
+        ASSERT_TRUE(Near(target.GetPixel(x, y), inside ? reference(src, c.dx, c.dy, x, y) : bg, 2.5f / 255))
+            << x << "," << y;
+      }
+  }
+  const Texture rgb = make(TextureFormat::RGB8, 1), rgba = make(TextureFormat::RGBA8, 1);
+  Texture a = Canvas(26, 14, bg), b = Canvas(26, 14, kBlack);
+  Painter(a).DrawTexture({0, 0, 26, 14}, rgb);
+  Painter(b).DrawTexture({0, 0, 26, 14}, rgba);
+  EXPECT_EQ(std::vector<std::uint8_t>(a.data(), a.data() + a.byteSize()),
+            std::vector<std::uint8_t>(b.data(), b.data() + b.byteSize()));
 }
