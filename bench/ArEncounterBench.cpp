@@ -23,7 +23,6 @@
 #include "engine/render/Material.h"
 #include "engine/render/QuadRenderer.h"
 #include "engine/render/Renderer.h"
-#include "engine/ui/Canvas.h"
 #include "game/encounter/AnimalController.h"
 #include "game/encounter/SeeIn2dScreen.h"
 #include "game/qr/ARCamera4QRCode.h"
@@ -74,12 +73,9 @@ struct ArEncounter {
       o.SetRotation(engine::Quat::Euler({0, world.deviceYaw(), 0}));
       o.SetLocalScale({0.35f, 0.35f, 0.35f});
     }
-    if (std::getenv("NOANIMAL")) for (auto* animal : rt.FindObjectsOfType<kelvorn::AnimalController>()) animal->object().SetActive(false);
-    if (std::getenv("NOUI")) for (auto* c : rt.FindObjectsOfType<engine::ui::Canvas>()) c->object().SetActive(false);
     rt.RunFor(0.5);  // the session starts tracking; the first picture is drawn
     engine::Renderer::Of(rt).SetEnabled(true);
     rt.Step(1.0 / 60);
-    if (std::getenv("LISTQ")) for (auto* q : rt.FindObjectsOfType<engine::QuadRenderer>()) { auto c = engine::Camera::main(rt)->WorldToScreenPoint(q->object().position()); std::fprintf(stderr, "%s %g x %g layer %d tex %d scr %g %g %g\n", q->object().name().c_str(), q->size.x*q->object().lossyScale().x, q->size.y*q->object().lossyScale().y, q->object().layer(), q->texture? q->texture->width():0, c.x,c.y,c.z); }
   }
 
   // KELVORN_BENCH_SHOTS=DIR: the frame as it is timed, to look at.
@@ -119,7 +115,7 @@ void BM_ArEncounterBlurFrame(benchmark::State& state) {
   // proximity blur holds over nearly all of its zone.
   engine::Camera* cam = engine::Camera::main(e.rt);
   auto& plane = e.rt.CreateObject("BenchBlurPlane", &cam->object());
-  plane.SetLocalPosition({0, 0, 0.3f});
+  plane.SetLocalPosition({0, 0, 0.5f});  // beyond the near plane, over the whole view
   auto& q = plane.AddComponent<engine::QuadRenderer>();
   q.color = engine::Color{1, 1, 1, 0.08f};
   q.size = {1, 1};

@@ -452,7 +452,15 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
         if (within) {  // no clamping: the four texels are two neighbours in two rows
           const std::uint32_t* tex = paint.texels;
           const std::size_t w = static_cast<std::size_t>(paint.iw);
-          for (int k = 0; k <= last; ++k, S += dS, T += dT) {
+          int k = 0;
+          for (; k < last; k += 2, S += 2 * dS, T += 2 * dT) {  // two at a time
+            const std::int32_t S1 = S + dS, T1 = T + dT;
+            const std::uint32_t* a = tex + static_cast<std::size_t>(T >> 16) * w + (S >> 16);
+            const std::uint32_t* b = tex + static_cast<std::size_t>(T1 >> 16) * w + (S1 >> 16);
+            Bilinear2(a, b, w, (S >> 8) & 255, (T >> 8) & 255, (S1 >> 8) & 255, (T1 >> 8) & 255, out);
+            out += 2;
+          }
+          for (; k <= last; ++k, S += dS, T += dT) {
             const std::uint32_t* r0 = tex + static_cast<std::size_t>(T >> 16) * w + (S >> 16);
             std::uint64_t top, bottom;
             std::memcpy(&top, r0, 8);
@@ -550,9 +558,56 @@ void BoxBlur(Texture& target, int x0, int y0, int x1, int y1, int r) {
   }
 }
 
+// The same blur at half size, for wide radii over large opaque rectangles
+// (the proximity blur covers the whole screen): each 2 × 2 block averaged,
+// blurred with half the radius, stretched back. A quarter of the work, and
+// within a few levels of the full-size blur, whose picture is already soft.
+// False, with nothing done, when the rectangle is not all opaque.
+bool HalfSizeBoxBlur(Texture& target, int x0, int y0, int x1, int y1, int r) {
+  const int w = x1 - x0, h = y1 - y0, hw = (w + 1) / 2, hh = (h + 1) / 2;
+  const std::size_t stride = static_cast<std::size_t>(target.width()) * 4;
+  thread_local Texture small(0, 0);
+  if (small.width() != hw || small.height() != hh) small.Reformat(hw, hh, TextureFormat::RGBA8);
+  using U8x16 = std::uint8_t __attribute__((vector_size(16)));
+  using U16x16 = std::uint16_t __attribute__((vector_size(32)));
+  std::uint8_t opaque = 255;
+  U8x16 all;
+  std::memset(&all, 255, sizeof all);
+  for (int j = 0; j < hh; ++j) {
+    const std::uint8_t* a = target.data() + (y0 + 2 * j) * stride + x0 * 4;
+    const std::uint8_t* b = 2 * j + 1 < h ? a + stride : a;  // an odd last row stands for two
+    std::uint8_t* out = small.data() + static_cast<std::size_t>(j) * hw * 4;
+    int i = 0;
+    for (; 2 * i + 4 <= w; i += 2, out += 8) {  // four pixels of each row into two
+      U8x16 ra, rb;
+      std::memcpy(&ra, a + 8 * i, 16);
+      std::memcpy(&rb, b + 8 * i, 16);
+      all &= ra & rb;
+      const U16x16 sum = __builtin_convertvector(ra, U16x16) + __builtin_convertvector(rb, U16x16);
+      const U16x8 v = (__builtin_shufflevector(sum, sum, 0, 1, 2, 3, 8, 9, 10, 11) +
+                       __builtin_shufflevector(sum, sum, 4, 5, 6, 7, 12, 13, 14, 15) + 2) >> 2;
+      const U8x8 bytes = __builtin_convertvector(v, U8x8);
+      std::memcpy(out, &bytes, 8);
+    }
+    for (; i < hw; ++i, out += 4) {
+      const int k0 = 8 * i, k1 = 2 * i + 1 < w ? k0 + 4 : k0;
+      for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>((a[k0 + c] + a[k1 + c] + b[k0 + c] + b[k1 + c] + 2) >> 2);
+      opaque &= a[k0 + 3] & a[k1 + 3] & b[k0 + 3] & b[k1 + 3];
+    }
+  }
+  for (int k = 3; k < 16; k += 4) opaque &= all[k];
+  if (opaque != 255) return false;
+  BoxBlur(small, 0, 0, hw, hh, r / 2);
+  small.Apply();
+  Painter painter(target);
+  painter.SetClip(PixelBounds{x0, y0, x1, y1});
+  painter.DrawTexture({static_cast<float>(x0), static_cast<float>(y0), 2.0f * hw, 2.0f * hh}, small);
+  return true;
+}
+
 // A blurring face blurs what is already drawn under its outline (faces go
 // back to front, so that is what lies behind it), then draws as any face.
-void BlurBehind(Texture& target, const View& view, const Face& f) {
+void BlurBehind(Texture& target, const View& view, const Face& f, bool exact) {
   const int r = static_cast<int>(std::lround(std::min(f.blur, 0.05f) * view.width));
   if (r < 1) return;
   const Vec3 corners[4] = {f.a, f.a + f.e1, f.a + f.e2, f.a + f.e1 + f.e2};
@@ -571,12 +626,14 @@ void BlurBehind(Texture& target, const View& view, const Face& f) {
   const int y0 = whole ? 0 : std::clamp(static_cast<int>(std::floor(ly)), 0, view.height);
   const int x1 = whole ? view.width : std::clamp(static_cast<int>(std::ceil(hx)), 0, view.width);
   const int y1 = whole ? view.height : std::clamp(static_cast<int>(std::ceil(hy)), 0, view.height);
-  if (x1 - x0 > 1 && y1 - y0 > 1) BoxBlur(target, x0, y0, x1, y1, r);
+  if (x1 - x0 <= 1 || y1 - y0 <= 1) return;
+  const bool halfSize = !exact && r >= 4 && target.channels() == 4 && x1 - x0 >= 64 && y1 - y0 >= 64;
+  if (!halfSize || !HalfSizeBoxBlur(target, x0, y0, x1, y1, r)) BoxBlur(target, x0, y0, x1, y1, r);
 }
 
 void DrawFace(Painter& painter, const View& view, const Face& f, TextureCache& cache, bool exact) {
   if (!Visible(view, f)) return;
-  if (f.blur > 0) BlurBehind(painter.target(), view, f);
+  if (f.blur > 0) BlurBehind(painter.target(), view, f, exact);
   if (exact) return DrawFaceExact(painter.target(), view, f, cache);
   if (DrawFaceAsBlit(painter, view, f, cache)) return;
   Plane pl;

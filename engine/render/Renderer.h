@@ -7,7 +7,8 @@
 //     objects whose layer is in its culling mask, back to front by the depth
 //     of each face's centre (painter's algorithm), perspective-correct; a
 //     quad whose material has a positive "_BlurStrength" first blurs what is
-//     drawn under its outline, by that many screen widths (up to 0.05);
+//     drawn under its outline, by that many screen widths (up to 0.05;
+//     wide blurs of large rectangles at half size);
 //  3. every UI canvas in sortingOrder, hierarchy order inside: images, raw
 //     images and texts (ui::GraphicsInDrawOrder).
 // Only active objects and enabled components are drawn.
@@ -46,8 +47,9 @@ class Renderer {
 
   void SetEnabled(bool enabled);  // draw in every frame's Render stage
   bool enabled() const { return _enabled; }
-  // World faces by the plain per-pixel rasterizer instead of the fast paths:
-  // the measure the fast paths are compared against. Off by default.
+  // World faces by the plain per-pixel rasterizer instead of the fast paths,
+  // and blurs at full size: the measure the fast ones are compared against.
+  // Off by default.
   void SetExactFaces(bool exact);
   bool exactFaces() const { return _exactFaces; }
 

@@ -88,3 +88,64 @@ TEST(BlurBehind, BlursOnlyUnderItsOutlineAndOnlyWhatLiesBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The proximity blur over a whole screen is done at half size; it stays
+// close to the full-size blur (the measure, drawn with the exact faces):
+// a table of strengths, over fine detail, plain colour edges, and a screen
+// with odd sides.
+TEST(BlurBehind, WideBlursAtHalfSizeStayCloseToTheFullSizeBlur) {
+  struct Case {
+    const char* what;
+    int width, height;
+    float strength;  // screen widths
+  } cases[] = {
+      {"the proximity blur's strength on a phone-shaped screen", 270, 480, 0.008f * 4},
+      {"the strongest blur", 270, 480, 0.05f},
+      {"odd sides: the last row and column of blocks are halves", 271, 481, 0.03f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto picture = [&](bool exact) {
+      Runtime rt;
+      Input::Of(rt).SetScreenSize(c.width, c.height);
+      auto& cam = rt.CreateObject("Main Camera");
+      cam.SetTag(Camera::kMainCameraTag);
+      cam.AddComponent<Camera>();
+      // Fine noise on the left, broad colour bands on the right.
+      auto detail = std::make_shared<Texture>(64, 64, TextureFormat::RGB8);
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+          detail->SetPixel(x, y, x < 32 ? Color::Bytes((x * 97 + y * 57) % 256, (x * 31 ^ y * 13) % 256, (x + y) % 2 * 255)
+                                        : (y / 8) % 2 ? Color::Bytes(250, 200, 40) : Color::Bytes(20, 40, 160));
+      detail->Apply();
+      cam.GetComponent<Camera>()->backgroundTexture = detail;
+      auto& plane = rt.CreateObject("BlurPlane", &cam);
+      plane.SetLocalPosition({0, 0, 0.5f});
+      auto& q = plane.AddComponent<QuadRenderer>();
+      q.size = {1, 1};  // beyond the view at 0.5 m: the whole screen
+      q.color = Color::Clear();
+      q.material = std::make_shared<Material>("Blur");
+      q.material->SetFloat("_BlurStrength", c.strength);
+      Renderer::Of(rt).SetExactFaces(exact);
+      return Renderer::Of(rt).ReadScreen().Copy();
+    };
+    const TexturePtr full = picture(true), half = picture(false);
+    double sum = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < full->byteSize(); ++i) {
+      const int d = std::abs(int(full->data()[i]) - int(half->data()[i]));
+      sum += d;
+      worst = std::max(worst, d);
+    }
+    const double mean = sum / static_cast<double>(full->byteSize());
+    EXPECT_LT(mean, 1.5) << "levels of 255 a channel";
+    EXPECT_LE(worst, 16);
+    // And it is a blur: the noise is gone from both.
+    const Color a = half->GetPixel(c.width / 4, c.height / 2), b = half->GetPixel(c.width / 4 + 1, c.height / 2);
+    EXPECT_LT(std::fabs(a.r - b.r) + std::fabs(a.g - b.g), 0.1f);
+  }
+}
+
+}  // namespace
