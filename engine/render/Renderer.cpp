@@ -171,6 +171,32 @@ inline std::uint32_t SampleFixed(const std::uint32_t* texels, int w, int h, int 
   return Lerp(Lerp(r0[x0], r0[x1], fx), Lerp(r1[x0], r1[x1], fx), fy);
 }
 
+// count texels sampled bilinearly from (S, T) stepping by (dS, dT), in
+// 16.16 fixed point, all within the texture with a neighbour right and up.
+void SampleRun(const std::uint32_t* __restrict tex, std::size_t w, std::int32_t S, std::int32_t T, std::int32_t dS,
+               std::int32_t dT, int count, std::uint32_t* __restrict out) {
+  int k = 0;
+  for (; k + 2 <= count; k += 2, S += 2 * dS, T += 2 * dT, out += 2) {
+    const std::int32_t S1 = S + dS, T1 = T + dT;
+    const std::uint32_t* a = tex + static_cast<std::size_t>(T >> 16) * w + (S >> 16);
+    const std::uint32_t* b = tex + static_cast<std::size_t>(T1 >> 16) * w + (S1 >> 16);
+    std::uint64_t q[4];
+    std::memcpy(&q[0], a, 8);
+    std::memcpy(&q[1], a + w, 8);
+    std::memcpy(&q[2], b, 8);
+    std::memcpy(&q[3], b + w, 8);
+    if ((q[0] | q[1] | q[2] | q[3]) == 0) {  // among a sprite's clear texels: nothing to weigh
+      out[0] = out[1] = 0;
+      continue;
+    }
+    Bilinear2(a, b, w, (S >> 8) & 255, (T >> 8) & 255, (S1 >> 8) & 255, (T1 >> 8) & 255, out);
+  }
+  if (k < count) {
+    const std::uint32_t* r0 = tex + static_cast<std::size_t>(T >> 16) * w + (S >> 16);
+    *out = Bilinear(r0, r0 + w, (S >> 8) & 255, (T >> 8) & 255);
+  }
+}
+
 // The same with s and t as floats.
 std::uint32_t SampleTexture(const std::uint32_t* texels, int w, int h, float s, float t) {
   const int si = static_cast<int>(s * 256.0f + 65536.0f) - 65536;  // floor for s > -256
@@ -450,28 +476,8 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
         const bool within = std::min(S, sLast) >= 0 && (std::max(S, sLast) >> 16) < paint.iw - 1 &&
                             std::min(T, tLast) >= 0 && (std::max(T, tLast) >> 16) < paint.ih - 1;
         if (within) {  // no clamping: the four texels are two neighbours in two rows
-          const std::uint32_t* tex = paint.texels;
-          const std::size_t w = static_cast<std::size_t>(paint.iw);
-          int k = 0;
-          for (; k < last; k += 2, S += 2 * dS, T += 2 * dT) {  // two at a time
-            const std::int32_t S1 = S + dS, T1 = T + dT;
-            const std::uint32_t* a = tex + static_cast<std::size_t>(T >> 16) * w + (S >> 16);
-            const std::uint32_t* b = tex + static_cast<std::size_t>(T1 >> 16) * w + (S1 >> 16);
-            Bilinear2(a, b, w, (S >> 8) & 255, (T >> 8) & 255, (S1 >> 8) & 255, (T1 >> 8) & 255, out);
-            out += 2;
-          }
-          for (; k <= last; ++k, S += dS, T += dT) {
-            const std::uint32_t* r0 = tex + static_cast<std::size_t>(T >> 16) * w + (S >> 16);
-            std::uint64_t top, bottom;
-            std::memcpy(&top, r0, 8);
-            std::memcpy(&bottom, r0 + w, 8);
-            if ((top | bottom) == 0) {  // among a sprite's clear texels: nothing to weigh
-              *out++ = 0;
-              continue;
-            }
-            const auto fx = static_cast<std::uint32_t>((S >> 8) & 255), fy = static_cast<std::uint32_t>((T >> 8) & 255);
-            *out++ = Bilinear(r0, r0 + w, fx, fy);
-          }
+          SampleRun(paint.texels, static_cast<std::size_t>(paint.iw), S, T, dS, dT, last + 1, out);
+          out += last + 1;
         } else {
           for (int k = 0; k <= last; ++k, S += dS, T += dT)
             *out++ = SampleFixed(paint.texels, paint.iw, paint.ih, S >> 8, T >> 8);
