@@ -1,48 +1,56 @@
 // Frame time of the AR encounter at the phone's 1080 x 1920, one thread:
-// the simulated world as the camera picture, an animal standing on the
-// ground in front of the phone and the encounter's page over it. One
-// iteration is one whole frame of the runtime (device update, where the
-// camera picture is drawn, the game, the render). Target: under 8 ms.
+// the real AR screen of the game's AR scene with the simulated place as the
+// camera picture, the animal placed on the found floor as a player places
+// it, and the screen's page over it. One iteration is one whole frame of the
+// runtime (device update, where the camera picture is drawn, the game, the
+// render). Target: under 8 ms.
 //
 //   BM_ArEncounterFrame/place:P/moving:M  P 1 park, 2 home; M 1 the phone
 //                                         turns a little every frame (the
 //                                         picture is redrawn), 0 it is held still
-//   BM_ArEncounterBlurFrame/place:P       too close: the proximity blur over
-//                                         the whole view, the phone moving
+//   BM_ArEncounterBlurFrame/place:P       too close: the phone walked up to the
+//                                         animal until the proximity blur is on,
+//                                         then turning a little every frame
 //
 // Run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true.
+// KELVORN_BENCH_SHOTS=DIR writes each set-up's first timed frame there.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "content/Game.h"
+#include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Camera.h"
-#include "engine/render/Material.h"
-#include "engine/render/QuadRenderer.h"
 #include "engine/render/Renderer.h"
-#include "game/encounter/AnimalController.h"
-#include "game/encounter/SeeIn2dScreen.h"
-#include "game/qr/ARCamera4QRCode.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "game/encounter/SeeInArScreen.h"
+#include "game/encounter/WarningPopupController.h"
+#include "game/qr/QrCodeLocation.h"
+#include "game/screens/SceneNames.h"
 #include "game/screens/ScreenManager.h"
-#include "platform/ar/ARSession.h"
-#include "platform/ar/ARSessionOrigin.h"
+#include "platform/ar/SimulatedDevice.h"
 #include "platform/ar/SimulatedWorld.h"
 
 namespace {
 
 using platform::ar::SimulatedPlace;
 using platform::ar::SimulatedWorld;
+constexpr double kFrame = 1.0 / 60;
 
-// The encounter as the player meets it: the 2D screen's page and animal,
-// seen through the AR camera over the simulated place instead of the fixed
-// backdrop.
+// The encounter as a player reaches it: the animal's code read in the
+// place, the floor found by walking, the animal placed with a tap.
 struct ArEncounter {
+  platform::ar::ScopedSimulatedDevice device{platform::ar::SimulatedDevice{}};
   kelvorn::content::GameSession game;
   engine::Runtime& rt;
   SimulatedWorld& world;
+  kelvorn::SeeInArScreen* screen = nullptr;
 
   explicit ArEncounter(SimulatedPlace place)
       : game([] {
@@ -55,30 +63,63 @@ struct ArEncounter {
     world.SetPlace(place);
     const auto spots = world.CardSpots();
     for (std::size_t i = 0; i < spots.size(); ++i) world.ShowCard("BENCHCARD" + std::to_string(i), spots[i]);
+    rt.RunFor(0.1, kFrame);
     auto bag = std::make_shared<kelvorn::SharedData>();
     bag->Put(kelvorn::SharedDataKeys::ScannedAnimal, kelvorn::Animal::Dolphin);
-    kelvorn::ScreenManager::Instance()->ShowScreen<kelvorn::SeeIn2dScreen>("chryste_panie", bag, false, false);
-    rt.RunFor(0.2);
-    if (auto* backdrop = rt.Find("NonArBackgroundPlane")) backdrop->SetActive(false);
-    for (auto* s : rt.FindObjectsOfType<platform::ar::ARSession>(true)) s->SetEnabled(true);
-    for (auto* o : rt.FindObjectsOfType<platform::ar::ARSessionOrigin>(true)) o->SetEnabled(true);
-    // The scan that led here has stopped reading codes from the camera.
-    for (auto* bridge : rt.FindObjectsOfType<kelvorn::ARCamera4QRCode>(true)) bridge->KillCam();
-    // The animal 1.6 m ahead on the ground, turned to the phone.
-    for (auto* animal : rt.FindObjectsOfType<kelvorn::AnimalController>()) {
-      auto& o = animal->object();
-      const engine::Vec3 ahead = world.devicePose().forward();
-      const engine::Vec3 level = engine::Vec3{ahead.x, 0, ahead.z}.Normalized();
-      o.SetPosition(engine::Vec3{world.devicePose().position.x, 0, world.devicePose().position.z} + level * 1.6f);
-      o.SetRotation(engine::Quat::Euler({0, world.deviceYaw(), 0}));
-      o.SetLocalScale({0.35f, 0.35f, 0.35f});
+    bag->Put(kelvorn::SharedDataKeys::QrScannedLocation,
+             place == SimulatedPlace::Park ? kelvorn::QrCodeLocation::Labyrinth : kelvorn::QrCodeLocation::Home);
+    kelvorn::ScreenManager::Instance()->ShowScreen<kelvorn::SeeInArScreen>(kelvorn::SceneNames::ArScene, bag, false,
+                                                                          false);
+    Steps(60);
+    screen = dynamic_cast<kelvorn::SeeInArScreen*>(kelvorn::ScreenManager::Instance()->ActiveScreen());
+    if (!screen) {
+      Fail("the AR screen did not open");
+      return;
     }
-    rt.RunFor(0.5);  // the session starts tracking; the first picture is drawn
+    if (screen->warningPopupController && screen->warningPopupController->popup &&
+        screen->warningPopupController->popup->activeSelf())
+      Tap(screen->warningPopupController->okBtn->GetComponent<engine::ui::RectTransform>()->WorldCenter());
+    for (int i = 0; i < 200 && world.planes().empty(); ++i) {  // walk until the floor is found
+      world.Walk({0, 0, 0.01f});
+      Steps(1);
+    }
+    Steps(90);  // the coaching turns to tap-to-place
+    Tap({engine::Screen::width() * 0.5f, engine::Screen::height() * 0.3f});
+    if (!screen->placed()) {
+      Fail("the animal was not placed");
+      return;
+    }
+    Steps(60);
     engine::Renderer::Of(rt).SetEnabled(true);
-    rt.Step(1.0 / 60);
+    Steps(2);
   }
 
-  // KELVORN_BENCH_SHOTS=DIR: the frame as it is timed, to look at.
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) {
+      rt.Step(kFrame);
+      rt.WaitForJobs();  // the coaching clips decode on a worker
+    }
+  }
+  void Tap(engine::Vec2 at) {
+    engine::Input::Of(rt).Tap(at);
+    Steps(2);
+  }
+  void Fail(const char* why) {
+    engine::LogError(why);
+    screen = nullptr;
+  }
+
+  // Walks towards the placed animal until the blur plane is switched on.
+  bool WalkUntilBlurred() {
+    engine::SceneObject* blur = rt.FindWithTag("blur");
+    for (int i = 0; i < 300 && !(blur && blur->activeSelf()); ++i) {
+      world.Walk({0, 0, 0.01f});
+      Steps(1);
+      if (!blur) blur = rt.FindWithTag("blur");
+    }
+    return blur && blur->activeSelf();
+  }
+
   void Shot(const std::string& name) {
     if (const char* dir = std::getenv("KELVORN_BENCH_SHOTS"))
       engine::Renderer::Of(rt).Screenshot(std::string(dir) + "/" + name + ".png");
@@ -95,13 +136,14 @@ void Frames(benchmark::State& state, ArEncounter& e, bool moving, const std::str
       turn = -turn;
       state.ResumeTiming();
     }
-    e.rt.Step(1.0 / 60);
+    e.rt.Step(kFrame);
     benchmark::DoNotOptimize(engine::Renderer::Of(e.rt).framesRendered());
   }
 }
 
 void BM_ArEncounterFrame(benchmark::State& state) {
   ArEncounter e(static_cast<SimulatedPlace>(state.range(0)));
+  if (!e.screen) return state.SkipWithError("the encounter could not be set up");
   Frames(state, e, state.range(1) != 0, "frame");
 }
 BENCHMARK(BM_ArEncounterFrame)
@@ -111,17 +153,8 @@ BENCHMARK(BM_ArEncounterFrame)
 
 void BM_ArEncounterBlurFrame(benchmark::State& state) {
   ArEncounter e(static_cast<SimulatedPlace>(state.range(0)));
-  // The blur plane just in front of the camera, at the strength the
-  // proximity blur holds over nearly all of its zone.
-  engine::Camera* cam = engine::Camera::main(e.rt);
-  auto& plane = e.rt.CreateObject("BenchBlurPlane", &cam->object());
-  plane.SetLocalPosition({0, 0, 0.5f});  // beyond the near plane, over the whole view
-  auto& q = plane.AddComponent<engine::QuadRenderer>();
-  q.color = engine::Color{1, 1, 1, 0.08f};
-  q.size = {1, 1};
-  q.material = std::make_shared<engine::Material>("Blur");
-  q.material->SetFloat("_BlurStrength", 0.008f);
-  e.rt.Step(1.0 / 60);
+  if (!e.screen) return state.SkipWithError("the encounter could not be set up");
+  if (!e.WalkUntilBlurred()) return state.SkipWithError("walking up to the animal never switched the blur on");
   Frames(state, e, true, "blur");
 }
 BENCHMARK(BM_ArEncounterBlurFrame)->Arg(1)->Arg(2)->ArgName("place")->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 
 #include "engine/input/RuntimeService.h"
 #include "engine/physics/Camera.h"
+#include "engine/render/Painter.h"
 #include "engine/render/QuadRenderer.h"
 #include "engine/render/Renderer.h"
 #include "platform/ar/ARCameraManager.h"
@@ -458,9 +459,14 @@ bool SimulatedWorld::TryAcquireLatestCpuImage(XRCpuImage& image) {
   if (w <= 0 || h <= 0) return false;
   if (!_image || _imageVersion != _version || _imageWidth != w || _imageHeight != h ||
       _imageFov != device.cameraFieldOfView) {
+    // Drawn at half size and doubled, as the background is: the decoders
+    // read it halved anyway.
+    const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+    if (!_half || _half->width() != hw || _half->height() != hh) _half = std::make_unique<engine::Texture>(hw, hh);
     if (!_scratch || _scratch->width() != w || _scratch->height() != h)
       _scratch = std::make_unique<engine::Texture>(w, h);
-    Draw(_device, device.cameraFieldOfView, *_scratch);
+    Draw(_device, device.cameraFieldOfView, *_half);
+    engine::Painter(*_scratch).DrawTexture({0, 0, 2.0f * hw, 2.0f * hh}, *_half);
     // The sensor reads out the top row first (see XRCpuImage.h).
     auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(w) * h * 4);
     const std::size_t stride = static_cast<std::size_t>(w) * 4;

@@ -221,7 +221,7 @@ class SimulatedWorld {
   std::uint64_t _imageVersion = 0;
   int _imageWidth = 0, _imageHeight = 0;
   float _imageFov = 0;
-  std::unique_ptr<engine::Texture> _scratch;
+  std::unique_ptr<engine::Texture> _scratch, _half;  // the camera image, and as drawn
 
   std::vector<engine::Ref<ARSession>> _sessions;
   std::vector<engine::Ref<ARSessionOrigin>> _origins;

@@ -98,6 +98,37 @@ void XRCpuImage::Convert(const ConversionParams& p, std::uint8_t* destination, s
   }
   const std::uint8_t* src = _pixels->data();
   const std::size_t stride = static_cast<std::size_t>(_width) * 4;
+  if (ow * 2 == r.width && oh * 2 == r.height && channels == 4 && !mirrorX) {
+    // Exact halves to RGBA, the decoders' request every frame: each 2 x 2
+    // block rounded as below, two output pixels at a time.
+    using U8x8 = std::uint8_t __attribute__((vector_size(8)));
+    using U8x16 = std::uint8_t __attribute__((vector_size(16)));
+    using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+    using U16x16 = std::uint16_t __attribute__((vector_size(32)));
+    for (int oy = 0; oy < oh; ++oy) {
+      const std::uint8_t* a = src + static_cast<std::size_t>(r.y + 2 * oy) * stride + static_cast<std::size_t>(r.x) * 4;
+      const std::uint8_t* b = a + stride;
+      std::uint8_t* out = destination + static_cast<std::size_t>(mirrorY ? oh - 1 - oy : oy) * ow * 4;
+      int ox = 0;
+      for (; ox + 2 <= ow; ox += 2, a += 16, b += 16, out += 8) {
+        U8x16 ra, rb;
+        std::memcpy(&ra, a, 16);
+        std::memcpy(&rb, b, 16);
+        const U16x16 sum = __builtin_convertvector(ra, U16x16) + __builtin_convertvector(rb, U16x16);
+        const U16x8 v = (__builtin_shufflevector(sum, sum, 0, 1, 2, 3, 8, 9, 10, 11) +
+                         __builtin_shufflevector(sum, sum, 4, 5, 6, 7, 12, 13, 14, 15) + 2) >> 2;
+        const U8x8 bytes = __builtin_convertvector(v, U8x8);
+        std::memcpy(out, &bytes, 8);
+      }
+      for (; ox < ow; ++ox, a += 8, b += 8, out += 4)
+        for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>((a[c] + a[c + 4] + b[c] + b[c + 4] + 2) / 4);
+    }
+    std::lock_guard lock(last.mutex);
+    last.source = _pixels;
+    last.params = p;
+    last.output.assign(destination, destination + needed);
+    return;
+  }
   for (int oy = 0; oy < oh; ++oy) {
     const int y0 = r.y + static_cast<int>(static_cast<long long>(oy) * r.height / oh);
     const int y1 = std::max(y0 + 1, r.y + static_cast<int>(static_cast<long long>(oy + 1) * r.height / oh));

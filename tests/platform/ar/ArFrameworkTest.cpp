@@ -84,6 +84,32 @@ TEST(XRCpuImageTest, HalvingAveragesAndTruncatesOddSides) {
   EXPECT_EQ(out[4], 30);
   EXPECT_EQ(out[3], 255);
 
+  // Even sides halved exactly (the decoders' request), from a part of the
+  // image, mirrored or not: every block's rounded mean lands where it should,
+  // an odd number of output columns included.
+  XRCpuImage noisy = [] {
+    auto px = std::make_shared<std::vector<std::uint8_t>>(12 * 8 * 4);
+    for (std::size_t i = 0; i < px->size(); ++i) (*px)[i] = static_cast<std::uint8_t>((i * 73 + i / 7 * 31) % 256);
+    return XRCpuImage(px, 12, 8);
+  }();
+  auto source = [](int x, int y, int c) {
+    const std::size_t i = (static_cast<std::size_t>(y) * 12 + x) * 4 + c;
+    return static_cast<int>((i * 73 + i / 7 * 31) % 256);
+  };
+  for (auto t : {XRCpuImage::Transformation::None, XRCpuImage::Transformation::MirrorY}) {
+    const XRCpuImage::ConversionParams part{{2, 2, 10, 6}, {5, 3}, XRCpuImage::Format::RGBA32, t};
+    std::vector<std::uint8_t> got(5 * 3 * 4);
+    noisy.Convert(part, got.data(), got.size());
+    for (int oy = 0; oy < 3; ++oy)
+      for (int ox = 0; ox < 5; ++ox)
+        for (int c = 0; c < 4; ++c) {
+          const int x = 2 + 2 * ox, y = 2 + 2 * oy;
+          const int mean = (source(x, y, c) + source(x + 1, y, c) + source(x, y + 1, c) + source(x + 1, y + 1, c) + 2) / 4;
+          const int row = t == XRCpuImage::Transformation::MirrorY ? 2 - oy : oy;
+          ASSERT_EQ(got[(static_cast<std::size_t>(row) * 5 + ox) * 4 + c], mean) << ox << "," << oy << " channel " << c;
+        }
+  }
+
   XRCpuImage big = Coordinates(1439, 1079);
   EXPECT_EQ(big.GetConvertedDataSize({{0, 0, 1439, 1079}, {1439 / 2, 1079 / 2}}), 719u * 539 * 4);
 }
