@@ -10,8 +10,8 @@
 namespace platform::ar {
 
 namespace {
-constexpr int kTexelsPerDot = 8;
-constexpr int kMaxSide = 512;
+constexpr int kTexelsPerDot = 12;
+constexpr int kMaxSide = 1024;
 }  // namespace
 
 engine::TexturePtr PlaneDotsTexture(engine::Vec2 size) {
@@ -23,13 +23,13 @@ engine::TexturePtr PlaneDotsTexture(engine::Vec2 size) {
   auto tex = std::make_shared<engine::Texture>(w, h);
   const float cellX = static_cast<float>(w) / std::max(1.0f, std::round(size.x / ARPlaneManager::kDotSpacing));
   const float cellY = static_cast<float>(h) / std::max(1.0f, std::round(size.y / ARPlaneManager::kDotSpacing));
-  const float radius = std::min(cellX, cellY) * 0.22f;
+  const float radius = std::min(cellX, cellY) * 0.16f;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       // Distance to the centre of this texel's cell.
       const float cx = (std::floor((x + 0.5f) / cellX) + 0.5f) * cellX, cy = (std::floor((y + 0.5f) / cellY) + 0.5f) * cellY;
       const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-      const float a = std::clamp(radius + 0.5f - d, 0.0f, 1.0f) * 0.4f;
+      const float a = std::clamp(radius + 0.5f - d, 0.0f, 1.0f) * 0.3f;
       tex->SetPixel(x, y, {1, 1, 1, a});
     }
   tex->Apply();
