@@ -3,7 +3,7 @@
 //   1. a dark/light picture from the local mean
 //   2. finder patterns: runs of 1:1:3:1:1 across, checked down and across again
 //   3. three finders that make one code, its size from their spacing
-//   4. the grid: through the alignment pattern, along the timing patterns
+//   4. the grid: through the alignment pattern, or followed patch by patch
 //   5. modules judged against their neighbours
 
 #include "platform/qrdecode/GridSampler.h"
@@ -279,72 +279,84 @@ std::vector<std::uint8_t> Judge(const std::vector<double>& values, int size, int
   return dark;
 }
 
-// Where along a timing pattern its modules really lie: the picture is read
-// along the line between two finders, and its changes from dark to light
-// are matched to the module edges. Gives, for module edges `from` to `to`
-// (module-space positions), where they were found, or nothing when the count
-// of changes is not the count of edges (damage, blur).
-std::optional<std::vector<double>> FollowTimingAt(const GreyImage& g, const Homography& H, bool alongRow, int size, double line) {
-  const int from = 7, to = size - 7;  // the light separators' outer edges bound the timing modules
-  const double step = 0.1;
-  std::vector<double> profile;
-  for (double t = from + 0.5; t <= to - 0.5 + 1e-9; t += step) {
-    const Point p = alongRow ? H(t, line) : H(line, t);
-    profile.push_back(Sample(g, p.x, p.y));
-  }
-  if (profile.size() < 20) return std::nullopt;
-  double lo = 255, hi = 0;
-  for (double v : profile) lo = std::min(lo, v), hi = std::max(hi, v);
-  if (hi - lo < 20) return std::nullopt;
-  const double mid = (lo + hi) / 2;
-  std::vector<double> edges;
-  bool dark = profile[0] < mid;
-  if (dark) return std::nullopt;  // the separator at module 7 is light
-  for (std::size_t i = 1; i < profile.size(); ++i) {
-    const bool d = profile[i] < mid;
-    if (d != dark) {
-      const double a = profile[i - 1] - mid, b = profile[i] - mid;
-      edges.push_back(from + 0.5 + step * (double(i - 1) + a / (a - b)));
-      dark = d;
-    }
-  }
-  // module edges 8, 9, ..., size - 8
-  if (int(edges.size()) != size - 15) return std::nullopt;
-  return edges;
-}
-
-// The grid laid from three corners misses the timing line of a bent code
-// by a little: a few lines beside it are tried too.
-std::optional<std::vector<double>> FollowTiming(const GreyImage& g, const Homography& H, bool alongRow, int size) {
-  for (double line : {6.5, 6.2, 6.8, 5.9, 7.1})
-    if (auto e = FollowTimingAt(g, H, alongRow, size, line)) return e;
-  return std::nullopt;
-}
-
-// A piecewise-straight map from the even module edges to where the timing
-// pattern put them; outside them, straight on.
-struct Warp {
-  std::vector<double> at;  // at[i]: the place of module edge 8 + i
-  double operator()(double u) const {
-    if (at.empty()) return u;
-    const int n = int(at.size());
-    const double k = u - 8;
-    if (k <= 0) return at[0] + k * (n > 1 ? at[1] - at[0] : 1.0);
-    if (k >= n - 1) return at[n - 1] + (k - (n - 1)) * (n > 1 ? at[n - 1] - at[n - 2] : 1.0);
-    const int i = int(k);
-    const double f = k - i;
-    return at[i] * (1 - f) + at[i + 1] * f;
+// Small shifts of the module centres, in modules, for a code that is bent or
+// crumpled where no one map of the plane fits it: found at anchor modules
+// every few modules, each where the modules around it are crispest (see
+// Sharpness), searched near what its neighbours found, so the shifts
+// follow the code's curve outwards; between anchors, interpolated.
+struct Shifts {
+  int size = 0;
+  std::vector<int> anchors;  // module positions, the same along both axes
+  std::vector<Point> at;     // anchors.size() squared, row by row
+  Point operator()(double c, double r) const {
+    if (at.empty()) return {};
+    auto locate = [&](double x, int& i, double& f) {
+      const int n = int(anchors.size());
+      i = 0;
+      while (i + 2 < n && x > anchors[i + 1] + 0.5) ++i;
+      f = std::clamp((x - anchors[i] - 0.5) / double(anchors[i + 1] - anchors[i]), 0.0, 1.0);
+    };
+    int i, j;
+    double fx, fy;
+    locate(c, i, fx);
+    locate(r, j, fy);
+    const std::size_t n = anchors.size();
+    const Point& a = at[j * n + i];
+    const Point& b = at[j * n + i + 1];
+    const Point& d = at[(j + 1) * n + i];
+    const Point& e = at[(j + 1) * n + i + 1];
+    return {(a.x * (1 - fx) + b.x * fx) * (1 - fy) + (d.x * (1 - fx) + e.x * fx) * fy,
+            (a.y * (1 - fx) + b.y * fx) * (1 - fy) + (d.y * (1 - fx) + e.y * fx) * fy};
   }
 };
 
-std::vector<double> ModuleValues(const GreyImage& g, const Homography& H, int size, const Warp& wu, const Warp& wv) {
+Shifts FollowModules(const GreyImage& g, const Homography& H, int size) {
+  Shifts s{size};
+  for (int a = 2; a < size - 3; a += 4) s.anchors.push_back(a);
+  s.anchors.push_back(size - 3);
+  const std::size_t n = s.anchors.size();
+  s.at.assign(n * n, Point{});
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = 0; i < n; ++i) {
+      // start from the neighbours already placed
+      Point guess{};
+      int known = 0;
+      if (i > 0) guess.x += s.at[j * n + i - 1].x, guess.y += s.at[j * n + i - 1].y, ++known;
+      if (j > 0) guess.x += s.at[(j - 1) * n + i].x, guess.y += s.at[(j - 1) * n + i].y, ++known;
+      if (known) guess.x /= known, guess.y /= known;
+      double best = -1;
+      Point bestAt = guess;
+      for (double du = -0.375; du <= 0.376; du += 0.125)
+        for (double dv = -0.375; dv <= 0.376; dv += 0.125) {
+          double values[25], mean = 0;
+          int k = 0;
+          for (int r = -2; r <= 2; ++r)
+            for (int c = -2; c <= 2; ++c) {
+              const double mc = s.anchors[i] + c + 0.5 + guess.x + du, mr = s.anchors[j] + r + 0.5 + guess.y + dv;
+              const Point p = H(mc, mr);
+              mean += values[k++] = Sample(g, p.x, p.y);
+            }
+          mean /= 25;
+          double crisp = 0;
+          for (double v : values) crisp += std::abs(v - mean);
+          // a slight pull to the guess, so flat paper does not drag it about
+          crisp -= 2 * (du * du + dv * dv);
+          if (crisp > best) best = crisp, bestAt = {guess.x + du, guess.y + dv};
+        }
+      s.at[j * n + i] = bestAt;
+    }
+  return s;
+}
+
+std::vector<double> ModuleValues(const GreyImage& g, const Homography& H, int size, const Shifts& shifts = {}) {
   std::vector<double> values(std::size_t(size) * size);
   static const double kSpots[5][2] = {{0, 0}, {-0.2, -0.2}, {0.2, -0.2}, {-0.2, 0.2}, {0.2, 0.2}};
   for (int r = 0; r < size; ++r)
     for (int c = 0; c < size; ++c) {
+      const Point shift = shifts(c + 0.5, r + 0.5);
       double s = 0;
       for (const auto& d : kSpots) {
-        const Point p = H(wu(c + 0.5 + d[0]), wv(r + 0.5 + d[1]));
+        const Point p = H(c + 0.5 + d[0] + shift.x, r + 0.5 + d[1] + shift.y);
         s += Sample(g, p.x, p.y);
       }
       values[std::size_t(r) * size + c] = s / 5;
@@ -390,9 +402,6 @@ std::optional<Corners> AsCorners(const FinderPattern& a, const FinderPattern& b,
   return k;
 }
 
-// How many of the modules whose colour every code shares (finders, their
-// separators, the timing patterns) the grid has right: about half by
-// chance, nearly all when the grid lies on a code.
 // The modules whose colour every code shares (finders, their separators,
 // the timing patterns), one by one.
 template <class Visit>
@@ -459,6 +468,7 @@ struct Layout {
   Point step;  // one module along the code's top edge, to nudge the fourth point by
   Point down;  // and one along its left edge
   double fit = 0;
+  bool aligned = false;  // the fourth point is the alignment pattern's
 };
 
 void LayoutsFor(const GreyImage& g, const Corners& k, std::vector<Layout>& out) {
@@ -486,6 +496,7 @@ void LayoutsFor(const GreyImage& g, const Corners& k, std::vector<Layout>& out) 
           Layout aligned = base;
           aligned.from[3] = {size - 6.5, size - 6.5};
           aligned.to[3] = (*affine)(ap->x, ap->y);
+          aligned.aligned = true;
           tries.insert(tries.begin(), aligned);
         }
     }
@@ -498,24 +509,59 @@ void LayoutsFor(const GreyImage& g, const Corners& k, std::vector<Layout>& out) 
   }
 }
 
-// The grids of one layout, each judged a few ways: the timing patterns
-// followed or not, the neighbourhood small, large or the whole code.
-void GridsOf(const GreyImage& g, const Layout& l, std::vector<SampledGrid>& out, int maxGrids, bool nudged) {
+// How crisply the grid's module centres fall on modules: far from their
+// neighbourhood's mean when each lies inside one module, close to it when
+// the grid is off and they fall on the edges between.
+double Sharpness(const GreyImage& g, const Layout& l) {
+  auto H = Solve(l.from, l.to);
+  if (!H) return 0;
+  const int n = l.size;
+  std::vector<double> values(std::size_t(n) * n);
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) {
+      const Point p = (*H)(c + 0.5, r + 0.5);
+      values[std::size_t(r) * n + c] = Sample(g, p.x, p.y);
+    }
+  double mean = 0;
+  for (double v : values) mean += v;
+  mean /= double(values.size());
+  double spread = 0;
+  for (double v : values) spread += std::abs(v - mean);
+  return spread / double(values.size());
+}
+
+// The fourth point moved to where the grid is crispest, coarse to fine: a
+// code seen at a slant, without an alignment pattern to go by, is not the
+// parallelogram its three finders make.
+Layout Sharpened(const GreyImage& g, Layout l) {
+  double best = Sharpness(g, l);
+  for (double step : {1.0, 0.5, 0.25}) {
+    const Layout centre = l;
+    for (int du = -2; du <= 2; ++du)
+      for (int dv = -2; dv <= 2; ++dv) {
+        if (du == 0 && dv == 0) continue;
+        Layout t = centre;
+        t.to[3].x += step * (du * t.step.x + dv * t.down.x);
+        t.to[3].y += step * (du * t.step.y + dv * t.down.y);
+        if (const double s = Sharpness(g, t); s > best) best = s, l = t;
+      }
+  }
+  return l;
+}
+
+// A layout's grid, its modules judged against neighbourhoods of the given
+// radii (0: the whole code), read off the plane the layout maps or
+// followed module by module.
+void GridsOf(const GreyImage& g, const Layout& l, bool follow, std::initializer_list<int> radii,
+             std::vector<SampledGrid>& out, int maxGrids) {
   auto H = Solve(l.from, l.to);
   if (!H) return;
-  Warp wu, wv;
-  if (auto e = FollowTiming(g, *H, true, l.size)) wu.at = std::move(*e);
-  if (auto e = FollowTiming(g, *H, false, l.size)) wv.at = std::move(*e);
-  std::vector<std::pair<Warp, Warp>> warps{{wu, wv}};
-  if (!wu.at.empty() || !wv.at.empty()) warps.push_back({Warp{}, Warp{}});
-  for (const auto& [a, b] : warps) {
-    const auto values = ModuleValues(g, *H, l.size, a, b);
-    const Point mid = (*H)(a(l.size / 2.0), b(l.size / 2.0));
-    const double reach = std::hypot(mid.x - l.to[0].x, mid.y - l.to[0].y);
-    for (int radius : nudged ? std::vector<int>{3} : std::vector<int>{3, 0, 2, 5}) {
-      if (int(out.size()) >= maxGrids) return;
-      out.push_back({l.size, WithFixedModules(Judge(values, l.size, radius), l.size), mid.x, mid.y, reach});
-    }
+  const auto values = ModuleValues(g, *H, l.size, follow ? FollowModules(g, *H, l.size) : Shifts{});
+  const Point mid = (*H)(l.size / 2.0, l.size / 2.0);
+  const double reach = std::hypot(mid.x - l.to[0].x, mid.y - l.to[0].y);
+  for (int radius : radii) {
+    if (int(out.size()) >= maxGrids) return;
+    out.push_back({l.size, WithFixedModules(Judge(values, l.size, radius), l.size), mid.x, mid.y, reach});
   }
 }
 
@@ -545,18 +591,27 @@ std::vector<SampledGrid> SampleGrids(const GreyImage& picture, int maxGrids) {
   // at chance; only grids that lie on a code are worth reading.
   std::erase_if(layouts, [](const Layout& l) { return l.fit < kMinFit; });
   std::stable_sort(layouts.begin(), layouts.end(), [](const Layout& a, const Layout& b) { return a.fit > b.fit; });
+  // The likeliest reading of every layout first, then other readings of
+  // the best few: more even judging, the grid followed module by module, a
+  // fourth corner found by sharpness where no alignment pattern placed it,
+  // or nudged by half a module.
   std::vector<SampledGrid> grids;
-  for (const auto& l : layouts) GridsOf(picture, l, grids, maxGrids, false);
-  // Then the fourth corner of the best few nudged by half a module: a bent
-  // or crumpled code is not where a flat one would have it.
-  for (std::size_t i = 0; i < std::min<std::size_t>(layouts.size(), 3); ++i)
+  for (const auto& l : layouts) GridsOf(picture, l, false, {3, 0}, grids, maxGrids);
+  const std::size_t best = std::min<std::size_t>(layouts.size(), 3);
+  for (std::size_t i = 0; i < best; ++i) {
+    GridsOf(picture, layouts[i], false, {2, 5}, grids, maxGrids);
+    GridsOf(picture, layouts[i], true, {3, 0}, grids, maxGrids);
+  }
+  for (std::size_t i = 0; i < best; ++i)
+    if (!layouts[i].aligned) GridsOf(picture, Sharpened(picture, layouts[i]), false, {3, 0}, grids, maxGrids);
+  for (std::size_t i = 0; i < best; ++i)
     for (int du = -1; du <= 1; ++du)
       for (int dv = -1; dv <= 1; ++dv) {
         if (du == 0 && dv == 0) continue;
         Layout n = layouts[i];
         n.to[3].x += 0.5 * (du * n.step.x + dv * n.down.x);
         n.to[3].y += 0.5 * (du * n.step.y + dv * n.down.y);
-        GridsOf(picture, n, grids, maxGrids, true);
+        GridsOf(picture, n, false, {3}, grids, maxGrids);
       }
   return grids;
 }

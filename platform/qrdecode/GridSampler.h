@@ -1,10 +1,10 @@
 #pragma once
 // Our own look for QR codes in a grey picture, for the photos zxing's
 // detector gives up on: it finds the three finder patterns, lays the module
-// grid over them (through the alignment pattern when there is one, and along
-// the timing patterns, which a bent or crumpled card pulls out of line), and
-// judges each module against its neighbours rather than against the whole
-// picture, which glare and shadow would fool.
+// grid over them (through the alignment pattern when there is one, or
+// following the modules one patch at a time where a bent or crumpled card
+// fits no flat plane), and judges each module against its neighbours rather
+// than against the whole picture, which glare and shadow would fool.
 //
 // It only proposes grids of modules: the reader decides, through the code's
 // own format check and error correction, whether any of them is a code.

@@ -87,6 +87,9 @@ const Pass kPhotoPasses[] = {
     {[](const GreyImage& g) { return ApplyCurve(g, 3.0); }},
     // in the dark or in shadow: lighter mid-tones
     {[](const GreyImage& g) { return ApplyCurve(g, 0.5); }, {}, 1, 1, false, Reader::Zxing, true},
+    // very dark, or a bright spot beside a washed-out code: levels from the
+    // picture's histogram, the brightest third white
+    {[](const GreyImage& g) { return StretchLevels(g, 0.02, 0.7); }},
     // seen at a slant from below or above, in bright light: rows squeezed
     // together so the modules are square again, mid-tones darker
     {[](const GreyImage& g) { return ApplyCurve(Shrink(g, 1, 2), 2.0); }, {}, 1, 0.5f},
