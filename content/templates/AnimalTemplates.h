@@ -26,8 +26,9 @@ enum class RescueKind {
 RescueKind RescueOf(Animal animal);
 
 // Size of an animal template's root in AR (the 2D set-up scales it for its
-// stage): a 2.7-unit picture stands 1.35 m tall.
-inline constexpr float kArScale = 0.5f;
+// stage): a 2.7-unit picture stands about 0.95 m tall, whole on a phone
+// held a few metres away.
+inline constexpr float kArScale = 0.35f;
 
 // The root of every animal template holds only its placing; the animal,
 // its rescue, voices and proximity blur are on this child.
