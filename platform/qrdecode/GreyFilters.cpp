@@ -105,12 +105,46 @@ GreyImage NormaliseContrast(const GreyImage& in, int radius) {
   return out;
 }
 
+namespace {
+
+// Block means over whole blocks only: every output pixel's block lies inside
+// the picture, so no clamping in the loop; the factors fixed at compile time
+// where they are the usual ones, so the compiler unrolls the block.
+template <int FX, int FY>
+void ShrinkWhole(const GreyImage& in, GreyImage& out, int anyFx = FX, int anyFy = FY) {
+  const int fx = FX ? FX : anyFx, fy = FY ? FY : anyFy, n = fx * fy;
+  std::vector<int> sums(out.width);
+  for (int y = 0; y < out.height; ++y) {
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int dy = 0; dy < fy; ++dy) {
+      const std::uint8_t* p = in.px.data() + static_cast<std::size_t>(y * fy + dy) * in.width;
+      for (int x = 0; x < out.width; ++x) {
+        int s = 0;
+        for (int dx = 0; dx < fx; ++dx) s += p[x * fx + dx];
+        sums[x] += s;
+      }
+    }
+    std::uint8_t* q = out.px.data() + static_cast<std::size_t>(y) * out.width;
+    for (int x = 0; x < out.width; ++x) q[x] = static_cast<std::uint8_t>((sums[x] + n / 2) / n);
+  }
+}
+
+}  // namespace
+
 GreyImage Shrink(const GreyImage& in, int fx, int fy) {
   GreyImage out;
   out.width = std::max(1, in.width / fx);
   out.height = std::max(1, in.height / fy);
   out.px.resize(static_cast<std::size_t>(out.width) * out.height);
   const int n = fx * fy;
+  if (in.width >= fx && in.height >= fy) {
+    if (fx == 2 && fy == 2) ShrinkWhole<2, 2>(in, out);
+    else if (fx == 3 && fy == 3) ShrinkWhole<3, 3>(in, out);
+    else if (fx == 1 && fy == 2) ShrinkWhole<1, 2>(in, out);
+    else ShrinkWhole<0, 0>(in, out, fx, fy);
+    return out;
+  }
+  // smaller than one block: the last row and column stand in for the missing ones
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
       int sum = 0;

@@ -32,16 +32,23 @@ std::vector<std::uint8_t> Binarise(const GreyImage& g) {
     }
   }
   std::vector<std::uint8_t> dark(std::size_t(w) * h);
+  const std::size_t stride = w + 1;
   for (int y = 0; y < h; ++y) {
     const int y0 = std::max(0, y - r), y1 = std::min(h, y + r + 1);
-    for (int x = 0; x < w; ++x) {
-      const int x0 = std::max(0, x - r), x1 = std::min(w, x + r + 1);
-      const std::uint32_t s = sums[std::size_t(y1) * (w + 1) + x1] - sums[std::size_t(y0) * (w + 1) + x1] -
-                              sums[std::size_t(y1) * (w + 1) + x0] + sums[std::size_t(y0) * (w + 1) + x0];
+    const std::uint32_t* top = sums.data() + std::size_t(y0) * stride;
+    const std::uint32_t* bottom = sums.data() + std::size_t(y1) * stride;
+    const std::uint8_t* p = g.px.data() + std::size_t(y) * w;
+    std::uint8_t* out = dark.data() + std::size_t(y) * w;
+    auto judge = [&](int x, int x0, int x1) {
+      const std::uint32_t s = bottom[x1] - top[x1] - bottom[x0] + top[x0];
       const int n = (x1 - x0) * (y1 - y0);
       // A little below the mean, so the grain of flat paper stays light.
-      dark[std::size_t(y) * w + x] = g.px[std::size_t(y) * w + x] * n + 4 * n < int(s) ? 1 : 0;
-    }
+      out[x] = (p[x] + 4) * n < int(s) ? 1 : 0;
+    };
+    const int left = std::min(w, r), right = std::max(left, w - r - 1);
+    for (int x = 0; x < left; ++x) judge(x, 0, std::min(w, x + r + 1));
+    for (int x = left; x < right; ++x) judge(x, x - r, x + r + 1);
+    for (int x = right; x < w; ++x) judge(x, std::max(0, x - r), std::min(w, x + r + 1));
   }
   return dark;
 }

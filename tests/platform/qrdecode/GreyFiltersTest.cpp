@@ -42,6 +42,33 @@ TEST(GreyFilters, ShrinkAveragesBlocksAlongEachAxis) {
   EXPECT_EQ(rows.px, (std::vector<std::uint8_t>{25, 125, 100, 128}));
 }
 
+TEST(GreyFilters, ShrinkIsTheBlockMeanForEveryFactorAndSize) {
+  // Each output pixel the rounded mean of its block, the block's rows and
+  // columns past the picture's edge standing in by the last ones; the
+  // sizes leave a remainder, or are smaller than one block.
+  GreyImage g = Flat(13, 11, 0);
+  for (std::size_t i = 0; i < g.px.size(); ++i) g.px[i] = static_cast<std::uint8_t>((i * 37 + i / 13 * 11) % 256);
+  auto mean = [&](const GreyImage& in, int fx, int fy, int x, int y) {
+    int sum = 0;
+    for (int dy = 0; dy < fy; ++dy)
+      for (int dx = 0; dx < fx; ++dx) sum += At(in, std::min(in.width - 1, x * fx + dx), std::min(in.height - 1, y * fy + dy));
+    return (sum + fx * fy / 2) / (fx * fy);
+  };
+  const struct {
+    int fx, fy;
+  } factors[] = {{2, 2}, {3, 3}, {1, 2}, {2, 1}, {4, 3}};
+  for (const auto& f : factors)
+    for (const GreyImage& in : {g, Shrink(g, 5, 5), Picture(1, 2, {10, 251})}) {
+      const auto out = Shrink(in, f.fx, f.fy);
+      ASSERT_EQ(out.width, std::max(1, in.width / f.fx));
+      ASSERT_EQ(out.height, std::max(1, in.height / f.fy));
+      for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+          ASSERT_EQ(At(out, x, y), mean(in, f.fx, f.fy, x, y))
+              << f.fx << "x" << f.fy << " of " << in.width << "x" << in.height << " at " << x << "," << y;
+    }
+}
+
 TEST(GreyFilters, EnlargeMiddleDoublesTheCentralQuarter) {
   // 8 x 4: the middle is x 2..5, y 1..2; its left half dark, right half light.
   GreyImage g = Flat(8, 4, 7);  // the border must not show in the result
