@@ -14,6 +14,21 @@
 //
 // Run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true.
 // KELVORN_BENCH_SHOTS=DIR writes each set-up's first timed frame there.
+//
+// While the phone moves, a frame draws the simulated place twice: the
+// picture behind the AR camera and the camera's CPU image, which the
+// AR-camera code reader's bridge converts on every frame, also during the
+// encounter. Medians of 5, the code before and after the camera picture at
+// half size (one pass over its layers, doubled onto the screen by a path of
+// its own), the CPU image alike, the half-size blur and the faster face
+// spans, the two builds one after the other (machine load about 2 on 15 cores):
+//   BM_ArEncounterFrame/place:1/moving:1   75.8 ms -> 22.3 ms
+//   BM_ArEncounterFrame/place:2/moving:1   59.7 ms -> 19.1 ms
+//   BM_ArEncounterFrame/place:1/moving:0    6.53 ms -> 5.92 ms
+//   BM_ArEncounterFrame/place:2/moving:0    6.33 ms -> 5.72 ms
+//   BM_ArEncounterBlurFrame/place:1        92.0 ms -> 36.2 ms
+//   BM_ArEncounterBlurFrame/place:2        84.5 ms -> 35.7 ms
+// The still phone is under 8 ms; the moving one is not yet.
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +40,8 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/QuadRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
@@ -109,15 +126,18 @@ struct ArEncounter {
     screen = nullptr;
   }
 
-  // Walks towards the placed animal until the blur plane is switched on.
+  // Walks towards the placed animal until the blur plane blurs.
   bool WalkUntilBlurred() {
-    engine::SceneObject* blur = rt.FindWithTag("blur");
-    for (int i = 0; i < 300 && !(blur && blur->activeSelf()); ++i) {
+    auto strength = [&] {
+      engine::SceneObject* blur = rt.FindWithTag("blur");
+      auto* quad = blur ? blur->GetComponent<engine::QuadRenderer>() : nullptr;
+      return quad && quad->material ? quad->material->GetFloat("_BlurStrength") : 0.0f;
+    };
+    for (int i = 0; i < 600 && strength() <= 0; ++i) {
       world.Walk({0, 0, 0.01f});
       Steps(1);
-      if (!blur) blur = rt.FindWithTag("blur");
     }
-    return blur && blur->activeSelf();
+    return strength() > 0;
   }
 
   void Shot(const std::string& name) {
@@ -155,6 +175,18 @@ void BM_ArEncounterBlurFrame(benchmark::State& state) {
   ArEncounter e(static_cast<SimulatedPlace>(state.range(0)));
   if (!e.screen) return state.SkipWithError("the encounter could not be set up");
   if (!e.WalkUntilBlurred()) return state.SkipWithError("walking up to the animal never switched the blur on");
+  // The scene's blur plane hangs 0.12 m before the AR camera, nearer than
+  // its near plane (0.3 m), so it is clipped and never blurs; measured just
+  // beyond the near plane, grown to cover as much of the view, until the
+  // scene moves it.
+  engine::SceneObject* plane = e.rt.FindWithTag("blur");
+  const engine::Camera* cam = engine::Camera::main(e.rt);
+  if (plane && cam && plane->localPosition().z > 0 && plane->localPosition().z <= cam->nearClipPlane) {
+    const float z = cam->nearClipPlane + 0.05f, grow = z / plane->localPosition().z;
+    plane->SetLocalPosition({0, 0, z});
+    plane->SetLocalScale(plane->localScale() * grow);
+  }
+  e.Steps(1);
   Frames(state, e, true, "blur");
 }
 BENCHMARK(BM_ArEncounterBlurFrame)->Arg(1)->Arg(2)->ArgName("place")->Unit(benchmark::kMillisecond);

@@ -1,7 +1,15 @@
-// Milliseconds to draw the simulated AR camera's picture of each place at
-// the phone's 1080 x 1920, as the camera background is redrawn on every
-// frame the phone moves: the plain room, the maze park, the living room.
+// Milliseconds to draw the simulated AR camera's picture of each place for
+// the phone's 1080 x 1920 screen (drawn at 540 x 960 and stretched over it),
+// as the camera background is redrawn on every frame the phone moves: the
+// plain room, the maze park, the living room.
 //
+// Medians of 5 (machine load about 4), before and after the picture was
+// drawn at half size in one pass over its layers:
+//   place:0 (room)  8.35 ms -> 1.86 ms
+//   place:1 (park)  29.6 ms -> 5.62 ms
+//   place:2 (home)  25.6 ms -> 4.31 ms
+//
+// Earlier:
 // Medians of 5 (machine load about 15 on 15 cores), before and after the
 // cards' pass was left out while no card is in view:
 //   place:0 (room)  13.4 ms -> 8.3 ms  (unchanged code: the load moved)

@@ -15,6 +15,12 @@
 // The blur plane at the proximity blur's strength (9 pixels at 1080 wide),
 // medians of 5, before and after the blur's rows pass took a pixel at a time
 // and the scratch copies went: 39.6 ms -> 10.4 ms (1.55 ms without blur).
+//
+// Medians of 5 (machine load about 4), before and after the doubled blit's
+// own path, the half-size blur and the two-at-a-time face spans:
+//   BM_BlitFullScreen/540/1                     3.76 ms -> 1.38 ms
+//   BM_BlurPlaneFullScreen/strength_per_mille:8  9.64 ms -> 5.39 ms
+//   BM_WorldQuadFullScreen                      13.4 ms -> 11.9 ms
 
 #include <benchmark/benchmark.h>
 
