@@ -27,11 +27,13 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "game/encounter/Blurscript.h"
 #include "game/animals/AnimalUtil.h"
 #include "game/encounter/CameraImageExample.h"
 #include "game/encounter/SeeIn2dScreen.h"
+#include "game/encounter/SeeInArScreen.h"
 #include "game/qr/ArSupportChecker.h"
 #include "game/screens/SceneNames.h"
 #include "game/screens/ScreenManager.h"
@@ -68,6 +70,47 @@ engine::anim::ControllerPtr HoldsPlay() {
   b.State("Still").Default();
   return b.Build();
 }
+
+// Where the centre of a part's hit box is drawn; false when behind the
+// camera or off the screen.
+bool Drawn(const engine::Camera& camera, const SceneObject& o, Vec2& at) {
+  const auto* c = o.GetComponent<engine::Collider>();
+  const Vec3 p = camera.WorldToScreenPoint(c ? o.TransformPoint(c->center) : o.position());
+  at = {p.x, p.y};
+  return p.z > 0 && p.x > 0 && p.y > 0 && p.x < float(camera.pixelWidth()) && p.y < float(camera.pixelHeight());
+}
+
+// A finger on the screen: each call feeds its frames and steps them.
+struct Finger {
+  engine::Runtime& rt;
+  engine::Input& input() { return engine::Input::Of(rt); }
+  void Tap(Vec2 at) {
+    input().TouchDown(0, at);
+    rt.Step(kFrame);
+    input().TouchUp(0, at);
+    rt.Step(kFrame);
+  }
+  void Rub(Vec2 at) {
+    input().TouchDown(0, at);
+    rt.Step(kFrame);
+    for (int i = 0; i < 8; ++i) {
+      input().TouchMove(0, {at.x + (i % 2 ? 6.0f : -6.0f), at.y});
+      rt.Step(kFrame);
+    }
+    input().TouchUp(0, at);
+    rt.Step(kFrame);
+  }
+  void SwipeRight(Vec2 from, float pixels) {
+    input().TouchDown(0, from);
+    rt.Step(kFrame);
+    for (int i = 1; i <= 8; ++i) {
+      input().TouchMove(0, {from.x + pixels * float(i) / 8, from.y});
+      rt.Step(kFrame);
+    }
+    input().TouchUp(0, {from.x + pixels, from.y});
+    rt.Step(kFrame);
+  }
+};
 
 // Where the phone stands when the animal is placed, and how it is turned
 // afterwards, before the rescue.
@@ -187,43 +230,6 @@ struct ArWorld {
     return model != nullptr;
   }
 
-  // Where the centre of a part's hit box is drawn; false when behind the
-  // camera or off the screen.
-  bool Drawn(const SceneObject& o, Vec2& at) {
-    const auto* c = o.GetComponent<engine::Collider>();
-    const Vec3 p = camera->WorldToScreenPoint(c ? o.TransformPoint(c->center) : o.position());
-    at = {p.x, p.y};
-    return p.z > 0 && p.x > 0 && p.y > 0 && p.x < float(camera->pixelWidth()) && p.y < float(camera->pixelHeight());
-  }
-
-  /* the finger */
-  engine::Input& input() { return engine::Input::Of(rt()); }
-  void Tap(Vec2 at) {
-    input().TouchDown(0, at);
-    rt().Step(kFrame);
-    input().TouchUp(0, at);
-    rt().Step(kFrame);
-  }
-  void Rub(Vec2 at) {
-    input().TouchDown(0, at);
-    rt().Step(kFrame);
-    for (int i = 0; i < 8; ++i) {
-      input().TouchMove(0, {at.x + (i % 2 ? 6.0f : -6.0f), at.y});
-      rt().Step(kFrame);
-    }
-    input().TouchUp(0, at);
-    rt().Step(kFrame);
-  }
-  void SwipeRight(Vec2 from, float pixels) {
-    input().TouchDown(0, from);
-    rt().Step(kFrame);
-    for (int i = 1; i <= 8; ++i) {
-      input().TouchMove(0, {from.x + pixels * float(i) / 8, from.y});
-      rt().Step(kFrame);
-    }
-    input().TouchUp(0, {from.x + pixels, from.y});
-    rt().Step(kFrame);
-  }
 };
 
 enum class Gesture { Tap, Rub, SwipeRight };
@@ -274,6 +280,43 @@ const Rescue kRescues[] = {
     {Animal::Manta, Gesture::SwipeRight, {}, 2.5},
 };
 
+// Plays the rescue with a finger where each part is drawn by the camera,
+// after checking the finger's ray reaches that part and nothing in front of
+// or behind it; the Take button stays hidden until the last touch.
+void PlayRescue(engine::Runtime& rt, const engine::Camera& camera, SceneObject& model, const Rescue& r,
+                const std::function<bool()>& takeRevealed) {
+  Finger finger{rt};
+  std::vector<std::string> parts = r.parts.empty() && r.gesture == Gesture::Tap ? RubbishOf(model) : r.parts;
+  ASSERT_EQ(parts.empty(), r.gesture == Gesture::SwipeRight);
+  if (r.gesture == Gesture::SwipeRight) {
+    // Swipes anywhere close the pipes (each moving frame past the distance
+    // counts, so fewer swipes than frames may do); the third frees the manta.
+    Vec2 body;
+    ASSERT_TRUE(Drawn(camera, *model.FindChild("Body"), body)) << "the manta is in view";
+    EXPECT_FALSE(takeRevealed()) << "not before the pipes are closed";
+    for (int i = 0; i < 12; ++i) {
+      finger.SwipeRight({120, 300}, 300);
+      rt.RunFor(0.1, kFrame);
+    }
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    SCOPED_TRACE(parts[i]);
+    EXPECT_FALSE(takeRevealed()) << "not before the rescue ends";
+    SceneObject* part = model.FindChild(parts[i]);
+    ASSERT_NE(part, nullptr);
+    Vec2 at;
+    ASSERT_TRUE(Drawn(camera, *part, at)) << "on the screen";
+    auto hit = engine::Physics::RaycastFromScreen(rt, at);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object, part);
+    if (r.gesture == Gesture::Tap)
+      finger.Tap(at);
+    else
+      finger.Rub(at);
+    if (i + 1 < parts.size()) rt.RunFor(0.3, kFrame);
+  }
+}
+
 TEST(RescuesInAr, EveryRescueIsPlayedWhereItsPartsAreDrawnAndEndsInTheArTake) {
   for (const Stance& stance : kStances) {
     for (const Rescue& r : kRescues) {
@@ -289,38 +332,69 @@ TEST(RescuesInAr, EveryRescueIsPlayedWhereItsPartsAreDrawnAndEndsInTheArTake) {
       w.rt().RunFor(0.5, kFrame);  // the greeting; the anchor holds the animal where it was put
       EXPECT_NE(w.animal->parent(), nullptr) << "pinned to its anchor";
 
-      std::vector<std::string> parts = r.parts.empty() && r.gesture == Gesture::Tap ? RubbishOf(*w.model) : r.parts;
-      if (r.gesture == Gesture::SwipeRight) {
-        // Four swipes close a pipe, three pipes free the manta.
-        Vec2 body;
-        ASSERT_TRUE(w.Drawn(*w.model->FindChild("Body"), body));
-        for (int i = 0; i < 12; ++i) {
-          w.SwipeRight({120, 300}, 300);
-          w.rt().RunFor(0.1, kFrame);
-        }
-      }
-      ASSERT_EQ(parts.empty(), r.gesture == Gesture::SwipeRight);
-      for (std::size_t i = 0; i < parts.size(); ++i) {
-        SCOPED_TRACE(parts[i]);
-        EXPECT_FALSE(w.TakeRevealed()) << "not before the rescue ends";
-        SceneObject* part = w.model->FindChild(parts[i]);
-        ASSERT_NE(part, nullptr);
-        Vec2 at;
-        ASSERT_TRUE(w.Drawn(*part, at)) << "on the screen";
-        // The finger's ray from the AR camera reaches the part, not what is behind or in front.
-        auto hit = engine::Physics::RaycastFromScreen(w.rt(), at);
-        ASSERT_TRUE(hit);
-        EXPECT_EQ(hit->object, part);
-        if (r.gesture == Gesture::Tap)
-          w.Tap(at);
-        else
-          w.Rub(at);
-        if (i + 1 < parts.size()) w.rt().RunFor(0.3, kFrame);
-      }
+      PlayRescue(w.rt(), *w.camera, *w.model, r, [&] { return w.TakeRevealed(); });
+      if (::testing::Test::HasFatalFailure()) return;
       w.rt().RunFor(r.settle, kFrame);
       EXPECT_TRUE(w.TakeRevealed());
       EXPECT_FALSE(w.log.Contains("takeBTN is not set."));
     }
+  }
+}
+
+// The same on the game's own AR scene and screen: a maze animal entered from
+// its code goes straight to finding the floor, is placed by a tap on the
+// screen's centre, rescued with the finger, and its revealed Take button on
+// the AR screen takes it into the collection with the location.
+TEST(RescuesInAr, OnTheArScreenEachKindOfRescueRevealsItsTakeAndTakes) {
+  const Animal kinds[] = {Animal::Dolphin, Animal::ButterflyFish, Animal::Seal,  Animal::Penguin,
+                          Animal::Pterois, Animal::GreatWhiteShark, Animal::Octopus, Animal::Manta};
+  for (Animal a : kinds) {
+    const Rescue* r = nullptr;
+    for (const Rescue& each : kRescues)
+      if (each.animal == a) r = &each;
+    ASSERT_NE(r, nullptr);
+    SCOPED_TRACE(ToString(a));
+    ar::ScopedSimulatedDevice device(Phone());
+    engine::LogCapture log;
+    content::GameSession game([] {
+      content::GameSession::Options o;
+      o.beforeFirstScene = [](engine::Runtime& rt) { engine::Input::Of(rt).SetScreenSize(540, 960); };
+      return o;
+    }());
+    auto& rt = game.runtime();
+    rt.RunFor(0.1, kFrame);
+    auto bag = std::make_shared<SharedData>();
+    bag->Put(SharedDataKeys::ScannedAnimal, a);
+    bag->Put(SharedDataKeys::QrScannedLocation, QrCodeLocation::Labyrinth);
+    ScreenManager::Instance()->ShowScreen<SeeInArScreen>(SceneNames::ArScene, bag, false, false);
+    rt.RunFor(0.5, kFrame);
+    auto* screen = dynamic_cast<SeeInArScreen*>(ScreenManager::Instance()->ActiveScreen());
+    ASSERT_NE(screen, nullptr);
+    auto& world = ar::SimulatedWorld::Of(rt);
+    for (int i = 0; i < 120 && world.planes().empty(); ++i) {
+      world.Walk({0, 0, 0.01f});
+      rt.Step(kFrame);
+    }
+    ASSERT_FALSE(world.planes().empty());
+    rt.RunFor(1.0, kFrame);  // the find-a-floor card fades, tap-to-place shows
+    engine::Camera* camera = engine::Camera::main(rt);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_NE(camera->object().GetComponent<ar::ARCameraManager>(), nullptr) << "the AR camera is the main one";
+    Finger{rt}.Tap({camera->pixelWidth() / 2.0f, camera->pixelHeight() / 2.0f});
+    ASSERT_NE(screen->placedItem(), nullptr) << "placed by the tap";
+    SceneObject* model = content::Model(screen->placedItem());
+    ASSERT_NE(model, nullptr);
+    rt.RunFor(0.5, kFrame);
+
+    auto* take = screen->takeBtn->GetComponent<engine::anim::Animator>();
+    ASSERT_NE(take, nullptr);
+    PlayRescue(rt, *camera, *model, *r, [&] { return take->IsInState("Shown"); });
+    if (::testing::Test::HasFatalFailure()) return;
+    rt.RunFor(r->settle + 0.5, kFrame);
+    EXPECT_TRUE(take->IsInState("Shown"));
+    EXPECT_FALSE(log.Contains("takeBTN is not set."));
+    Finger{rt}.Tap(screen->takeBtn->GetComponent<engine::ui::RectTransform>()->WorldCenter());
+    EXPECT_EQ(rt.prefs().GetString(ToString(a), "<none>"), "Labyrinth");
   }
 }
 
