@@ -87,9 +87,16 @@ const started = (page) => waitFor(page, 'the game to start', () => window.kelvor
 const onScreen = (page, screen) =>
   waitFor(page, `the screen ${screen}`, (s) => kelvornPage.inspect().screen === s && kelvornPage.inspect(), screen);
 
-// A finger's tap on the game's button of that name or label, once it is there.
+// A finger's tap on the game's button of that name or label, once it is
+// there and has come to rest (buttons slide in).
 async function tap(page, button) {
-  const at = await waitFor(page, `a button "${button}"`, (b) => kelvornPage.findButton(b), button);
+  const at = await waitFor(page, `a button "${button}" at rest`, (b) => {
+    const p = kelvornPage.findButton(b);
+    const key = p ? `${b}@${p.x.toFixed(1)},${p.y.toFixed(1)}` : null;
+    const still = key !== null && window.kelvornTestLastButton === key;
+    window.kelvornTestLastButton = key;
+    return still ? p : null;
+  }, button);
   await page.touchscreen.tap(at.x, at.y);
 }
 
