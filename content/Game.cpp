@@ -9,7 +9,9 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/video/VideoDecoder.h"
+#ifndef __EMSCRIPTEN__
 #include "platform/video/FfmpegVideoDecoder.h"
+#endif
 
 namespace kelvorn::content {
 
@@ -31,8 +33,11 @@ GameSession::GameSession(Options options) {
   if (options.aesKey) _aesKey = std::make_unique<utils::crypto::AesKeySetup>(*options.aesKey);
   _localization = MakeLocalization(options.language);
   _previous = platform::l10n::Localization::SetCurrent(_localization.get());
-  // The intro and later clips decode with FFmpeg unless a test chose its own decoder.
+  // The intro and later clips decode with FFmpeg unless a test chose its own
+  // decoder; the browser build has no FFmpeg and shows no clips.
+#ifndef __EMSCRIPTEN__
   if (!engine::GetVideoDecoderFactory()) engine::SetVideoDecoderFactory(platform::video::FfmpegDecoderFactory());
+#endif
   _runtime = std::make_unique<engine::Runtime>();
   engine::Runtime& rt = *_runtime;
   if (_prefsFolder) rt.SetPrefs(_prefsFolder->TakeStore());

@@ -5,7 +5,9 @@
 #include "engine/core/Log.h"
 #include "platform/camera/FileFeed.h"
 #include "platform/camera/VirtualCameraFeed.h"
+#ifndef __EMSCRIPTEN__
 #include "platform/camera/WebcamFeed.h"
+#endif
 
 namespace platform::camera {
 namespace {
@@ -14,9 +16,11 @@ namespace {
 // library would drop when nothing else refers to their file.
 std::map<std::string, FeedMaker, std::less<>>& Kinds() {
   static std::map<std::string, FeedMaker, std::less<>> kinds = {
+#ifndef __EMSCRIPTEN__  // V4L2; the browser registers its own camera
       {"webcam", [](std::string_view arg) -> CameraFeedPtr {
          return std::make_shared<WebcamFeed>(arg.empty() ? "/dev/video0" : std::string(arg));
        }},
+#endif
       {"file", [](std::string_view arg) -> CameraFeedPtr { return std::make_shared<FileFeed>(std::string(arg)); }},
       {"virtual", [](std::string_view) -> CameraFeedPtr { return std::make_shared<VirtualCameraFeed>(); }},
   };

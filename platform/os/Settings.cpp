@@ -198,8 +198,20 @@ bool WriteNewPrivateFile(const fs::path& file, std::string_view text) {
   int error = placed ? 0 : errno;
   if (!placed && error != EEXIST) {
     // A file system without hard links: the same promise from rename.
+#ifdef __EMSCRIPTEN__
+    // No renameat2 there; the page's file system is its own, so nothing can
+    // make the file between the look and the rename.
+    struct stat existing {};
+    if (::lstat(file.c_str(), &existing) == 0) {
+      error = EEXIST;
+    } else {
+      placed = ::rename(tmp.c_str(), file.c_str()) == 0;
+      error = placed ? 0 : errno;
+    }
+#else
     placed = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0;
     error = placed ? 0 : errno;
+#endif
   }
   ::unlink(tmp.c_str());  // after a rename it is gone already
   if (!placed) {

@@ -74,7 +74,13 @@ void DesktopShareSheet::Open(ShareRequest request) {
   std::string program = _program, argument = file.string();
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t pid = 0;
+#ifdef __EMSCRIPTEN__
+  // A page cannot start programs; the browser build's page opens its own.
+  (void)argv;
+  const int err = ENOSYS;
+#else
   const int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+#endif
   if (err != 0) {
     engine::LogError("Share: cannot start " + _program + " to open " + file.string() + ": " + std::strerror(err));
     answer(ShareResult::NotShared, "");

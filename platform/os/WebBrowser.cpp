@@ -42,7 +42,13 @@ bool SystemWebBrowser::OpenUrl(const std::string& address) {
   std::string program = _program, argument = address;
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t pid = 0;
+#ifdef __EMSCRIPTEN__
+  // A page cannot start programs; the browser build's page opens its own.
+  (void)argv;
+  const int err = ENOSYS;
+#else
   const int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+#endif
   if (err != 0) {
     engine::LogError("Browser: cannot start " + _program + " to open " + address + ": " + std::strerror(err));
     return false;

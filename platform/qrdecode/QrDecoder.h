@@ -44,9 +44,15 @@ using QrDecoderPtr = std::shared_ptr<const QrDecoder>;
 // middle comes back.
 QrDecoderPtr CreateZxingDecoder(const DecoderOptions& options = {});
 
+// ZBar alone, the browser build's decoder (no zxing-cpp there): the inverted
+// retry and the photo passes as above; it reads turned codes whatever
+// tryRotate says and has no slower search for tryHarder.
+QrDecoderPtr CreateZbarDecoder(const DecoderOptions& options = {});
+
 /* FACTORY */
 using DecoderFactory = std::function<QrDecoderPtr(const DecoderOptions&)>;
-// What the game's decoders get: the factory if one is set, else zxing.
+// What the game's decoders get: the factory if one is set, else zxing (ZBar
+// in the browser build).
 QrDecoderPtr CreateDecoder(const DecoderOptions& options = {});
 // Replaces the factory (empty: back to zxing); returns the previous one.
 DecoderFactory SetDecoderFactory(DecoderFactory factory);

@@ -3,7 +3,7 @@
 //   1. the luminance picture, rows top first
 //   2. the photo passes
 //   3. reading one pass, choosing the code nearest the middle
-//   4. the decoder and the factory
+//   4. the decoder
 //
 // The port builds the luminance picture itself: that is where the rows are
 // put top first (zxing reads rows top first, so a bottom-first picture handed
@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -227,30 +226,8 @@ class ZxingDecoder final : public QrDecoder {
   DecoderOptions _options;
 };
 
-namespace {
-
-std::mutex g_factoryMutex;
-DecoderFactory g_factory;
-
-}  // namespace
-
 QrDecoderPtr CreateZxingDecoder(const DecoderOptions& options) {
   return std::make_shared<ZxingDecoder>(options);
-}
-
-QrDecoderPtr CreateDecoder(const DecoderOptions& options) {
-  DecoderFactory factory;
-  {
-    std::lock_guard lock(g_factoryMutex);
-    factory = g_factory;
-  }
-  return factory ? factory(options) : CreateZxingDecoder(options);
-}
-
-DecoderFactory SetDecoderFactory(DecoderFactory factory) {
-  std::lock_guard lock(g_factoryMutex);
-  std::swap(g_factory, factory);
-  return factory;
 }
 
 }  // namespace platform::qrdecode

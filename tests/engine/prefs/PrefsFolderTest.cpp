@@ -59,6 +59,10 @@ void WriteOurFile(const fs::path& file) {
 // ordinary user: the file-system identity of this thread only.
 class AsOrdinaryUser {
  public:
+#ifdef __EMSCRIPTEN__
+  // The browser build's files have no owners; its permission rows are skipped.
+  AsOrdinaryUser() : _root(false) {}
+#else
   AsOrdinaryUser() : _root(::geteuid() == 0) {
     if (!_root) return;
     ::setfsgid(65534);
@@ -69,6 +73,7 @@ class AsOrdinaryUser {
     ::setfsuid(0);
     ::setfsgid(0);
   }
+#endif
 
  private:
   bool _root;

@@ -255,7 +255,8 @@ TEST(ScanQrScreenFlow, EveryStateAndKindOfCode) {
       if (c.timer == Timer::Started) {
         EXPECT_EQ(prefs.GetString(kStartKey), std::to_string(kScannedAtMs));
       } else {
-        const bool hadStart = std::ranges::any_of(c.marks, [](const auto& m) { return m.first == kStartKey; });
+        const bool hadStart =
+            std::any_of(c.marks.begin(), c.marks.end(), [](const auto& m) { return m.first == kStartKey; });
         EXPECT_EQ(prefs.HasKey(kStartKey), hadStart);
         if (hadStart) {
           EXPECT_EQ(prefs.GetString(kStartKey), std::to_string(kOldStartMs));
