@@ -37,5 +37,5 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${KELVORN_NODE} ${KELVORN_NODE_FLAGS})
 set(KELVORN_RUN ${KELVORN_NODE} ${KELVORN_NODE_FLAGS})
 function(kelvorn_node_program target)
   target_link_options(${target} PRIVATE -sNODERAWFS=1 -sPROXY_TO_PTHREAD=1 -sEXIT_RUNTIME=1
-                      -sENVIRONMENT=node,worker -sPTHREAD_POOL_SIZE=4)
+                      -sENVIRONMENT=node,worker -sPTHREAD_POOL_SIZE=8)
 endfunction()

@@ -9,9 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/video/VideoDecoder.h"
-#ifndef __EMSCRIPTEN__
 #include "platform/video/FfmpegVideoDecoder.h"
-#endif
 
 namespace kelvorn::content {
 
@@ -33,11 +31,8 @@ GameSession::GameSession(Options options) {
   if (options.aesKey) _aesKey = std::make_unique<utils::crypto::AesKeySetup>(*options.aesKey);
   _localization = MakeLocalization(options.language);
   _previous = platform::l10n::Localization::SetCurrent(_localization.get());
-  // The intro and later clips decode with FFmpeg unless a test chose its own
-  // decoder; the browser build has no FFmpeg and shows no clips.
-#ifndef __EMSCRIPTEN__
+  // The intro and later clips decode with FFmpeg unless a test chose its own decoder.
   if (!engine::GetVideoDecoderFactory()) engine::SetVideoDecoderFactory(platform::video::FfmpegDecoderFactory());
-#endif
   _runtime = std::make_unique<engine::Runtime>();
   engine::Runtime& rt = *_runtime;
   if (_prefsFolder) rt.SetPrefs(_prefsFolder->TakeStore());

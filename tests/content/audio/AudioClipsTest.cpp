@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "support/BrowserBuild.h"
 #include "content/audio/AudioClips.h"
 #include "content/l10n/TermCsv.h"
 #include "content/l10n/Terms.h"
@@ -176,6 +177,7 @@ std::string SpokenText(const fs::path& csv, std::string_view term, std::string_v
 }
 
 TEST(ClipGenerator, SpeaksExactlyTheTextsTheGameShows) {
+  KELVORN_SKIP_IN_BROWSER_BUILD("it runs the clip script");
   const fs::path terms = fs::path(__FILE__).parent_path() / "../../../content/l10n/terms.csv";
   ASSERT_TRUE(fs::exists(MakeClips())) << MakeClips();
   for (const char* language : {"Polish", "English"}) {
@@ -186,6 +188,7 @@ TEST(ClipGenerator, SpeaksExactlyTheTextsTheGameShows) {
 }
 
 TEST(ClipGenerator, ReadsSpreadsheetCsvAsTheGameDoes) {
+  KELVORN_SKIP_IN_BROWSER_BUILD("it runs the clip script");
   // Quoting that spreadsheets write: commas, doubled quotes, line breaks,
   // CRLF, a byte-order mark, and shell syntax that must stay plain text.
   const std::string csv =
@@ -195,7 +198,7 @@ TEST(ClipGenerator, ReadsSpreadsheetCsvAsTheGameDoes) {
       "LINES,\"Pierwsza\r\ndruga\",\"First\r\nsecond\"\r\n"
       "PLAIN,Foka,Seal\r\n"
       "SHELL,\"$(rm -rf /) `id` ; | & > x\",\"-v --help [[a]]\"\r\n";
-  const fs::path file = fs::temp_directory_path() / ("kelvorn-gen-" + std::to_string(::getpid()) + ".csv");
+  const fs::path file = fs::temp_directory_path() / ("kelvorn-gen-" + kelvorn::test::ProcessTag() + ".csv");
   std::ofstream(file, std::ios::binary) << csv;
 
   auto parsed = ParseTermCsv(csv);

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "support/BrowserBuild.h"
 #include "engine/audio/AudioClip.h"
 #include "tests/engine/audio/WavTestSupport.h"
 
@@ -115,7 +116,7 @@ TEST(WavReader, RejectsMalformedFilesSayingWhy) {
 }
 
 TEST(WavReader, FileLoadingNamesTheClipAfterTheFileAndErrorsAfterThePath) {
-  auto dir = std::filesystem::temp_directory_path() / ("kelvorn-wav-" + std::to_string(::getpid()));
+  auto dir = std::filesystem::temp_directory_path() / ("kelvorn-wav-" + kelvorn::test::ProcessTag());
   std::filesystem::create_directories(dir);
   {
     std::ofstream(dir / "Seal_Polish.wav", std::ios::binary).write(

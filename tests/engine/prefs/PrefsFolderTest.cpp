@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -21,6 +22,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefsFolder.h"
+#include "support/BrowserBuild.h"
 #include "tests/engine/prefs/TempFolder.h"
 
 namespace engine {
@@ -59,8 +61,7 @@ void WriteOurFile(const fs::path& file) {
 // ordinary user: the file-system identity of this thread only.
 class AsOrdinaryUser {
  public:
-#ifdef __EMSCRIPTEN__
-  // The browser build's files have no owners; its permission rows are skipped.
+#ifdef __EMSCRIPTEN__  // no users there; the rows that need one are skipped
   AsOrdinaryUser() : _root(false) {}
 #else
   AsOrdinaryUser() : _root(::geteuid() == 0) {
@@ -197,6 +198,15 @@ TEST(PrefsFolder, DamagedFilesAndUnusableFoldersStartTheGameAndKeepTheFile) {
 
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
+    const bool asOrdinaryUser =
+        std::string(row.cause) == "Permission denied" || std::string(row.what).find("read-only") != std::string::npos;
+    const bool onAFullDisk = std::string(row.what) == "a full disk under a game";
+#ifdef __EMSCRIPTEN__
+    if (asOrdinaryUser || onAFullDisk) {
+      std::cout << "not in the browser build (its files have no owners and no size limit): " << row.what << "\n";
+      continue;
+    }
+#endif
     TempFolder scratch;
     const fs::path folder = row.make(scratch.Path());
     const fs::path file = folder / "prefs.sqlite";
@@ -209,9 +219,8 @@ TEST(PrefsFolder, DamagedFilesAndUnusableFoldersStartTheGameAndKeepTheFile) {
     {
       std::unique_ptr<AsOrdinaryUser> user;
       std::unique_ptr<FullDisk> full;
-      if (std::string(row.cause) == "Permission denied" || std::string(row.what).find("read-only") != std::string::npos)
-        user = std::make_unique<AsOrdinaryUser>();
-      if (std::string(row.what) == "a full disk under a game") full = std::make_unique<FullDisk>();
+      if (asOrdinaryUser) user = std::make_unique<AsOrdinaryUser>();
+      if (onAFullDisk) full = std::make_unique<FullDisk>();
       if (std::string(row.what) == "a file locked by another program") {
         ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -260,6 +269,7 @@ TEST(PrefsFolder, DamagedFilesAndUnusableFoldersStartTheGameAndKeepTheFile) {
 }
 
 TEST(PrefsFolder, OneProcessOwnsAFolderAtATime) {
+  KELVORN_SKIP_IN_BROWSER_BUILD("its file system has no locks between processes");
   TempFolder scratch;
   auto first = std::make_unique<PrefsFolder>(scratch.Path());
   ASSERT_EQ(first->outcome(), Outcome::Saved) << first->problem();

@@ -27,6 +27,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "support/BrowserBuild.h"
 #include "tests/engine/prefs/TempFolder.h"
 
 namespace engine {
@@ -318,6 +319,7 @@ unsigned KillSeed() {
 }
 
 TEST(SqlitePrefs, ASaveKilledPartWayLeavesTheOldOrTheNewState) {
+  KELVORN_SKIP_IN_BROWSER_BUILD("a page cannot fork a saving child to kill");
   TempFolder folder;
   const auto file = folder / "prefs.db";
   const auto journal = std::filesystem::path(file.string() + "-journal");

@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "support/BrowserBuild.h"
+
 namespace engine::testing {
 
 class TempFolder {
@@ -19,7 +21,7 @@ class TempFolder {
     static std::atomic<int> counter{0};
     std::random_device random;
     _path = std::filesystem::temp_directory_path() /
-            (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+            (name + "-" + kelvorn::test::ProcessTag() + "-" + std::to_string(counter++) + "-" +
              std::to_string(random()));
     std::filesystem::create_directories(_path);
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "support/BrowserBuild.h"
 #include "engine/math/Math.h"
 #include "engine/render/Texture.h"
 
@@ -58,7 +59,7 @@ class ScratchFolder {
   ScratchFolder() {
     static std::atomic<int> counter{0};
     _path = std::filesystem::temp_directory_path() /
-            ("kelvorn-render-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+            ("kelvorn-render-" + kelvorn::test::ProcessTag() + "-" + std::to_string(counter++));
     std::filesystem::create_directories(_path);
   }
   ~ScratchFolder() {

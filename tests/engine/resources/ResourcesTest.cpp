@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "support/BrowserBuild.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -36,7 +37,7 @@ std::vector<std::uint8_t> Picture(int width, int height) {
 // file that paths from data must never reach.
 class ResourcesTest : public ::testing::Test {
  protected:
-  fs::path scratch = fs::temp_directory_path() / ("kelvorn-res-" + std::to_string(::getpid()));
+  fs::path scratch = fs::temp_directory_path() / ("kelvorn-res-" + kelvorn::test::ProcessTag());
   fs::path root = scratch / "assets";
 
   void SetUp() override {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/BrowserBuild.h"
 #include "engine/core/Log.h"
 #include "tests/game/progress/ProgressWorld.h"
 
@@ -20,7 +21,7 @@ class TempDir {
  public:
   TempDir()
       : _path(std::filesystem::temp_directory_path() /
-              ("kelvorn-progress-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()))) {
+              ("kelvorn-progress-" + kelvorn::test::ProcessTag() + "-" + std::to_string(std::random_device{}()))) {
     std::filesystem::create_directories(_path);
   }
   ~TempDir() {
