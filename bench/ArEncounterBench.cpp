@@ -175,17 +175,6 @@ void BM_ArEncounterBlurFrame(benchmark::State& state) {
   ArEncounter e(static_cast<SimulatedPlace>(state.range(0)));
   if (!e.screen) return state.SkipWithError("the encounter could not be set up");
   if (!e.WalkUntilBlurred()) return state.SkipWithError("walking up to the animal never switched the blur on");
-  // The scene's blur plane hangs 0.12 m before the AR camera, nearer than
-  // its near plane (0.3 m), so it is clipped and never blurs; measured just
-  // beyond the near plane, grown to cover as much of the view, until the
-  // scene moves it.
-  engine::SceneObject* plane = e.rt.FindWithTag("blur");
-  const engine::Camera* cam = engine::Camera::main(e.rt);
-  if (plane && cam && plane->localPosition().z > 0 && plane->localPosition().z <= cam->nearClipPlane) {
-    const float z = cam->nearClipPlane + 0.05f, grow = z / plane->localPosition().z;
-    plane->SetLocalPosition({0, 0, z});
-    plane->SetLocalScale(plane->localScale() * grow);
-  }
   e.Steps(1);
   Frames(state, e, true, "blur");
 }

@@ -358,12 +358,15 @@ void BuildEncounterAr(engine::Runtime& rt, SceneObject& canvas, const ArRig& ar)
   // The proximity blur's targets: the blur plane just in front of the AR
   // camera (found by its tag; clear, it only blurs what is behind it), the
   // full-screen tint and the too-close warning (found by their names).
+  // The plane hangs just past the camera's near plane, where it is still
+  // drawn, and is wide enough to cover the whole view there.
   auto& blur = rt.CreateObject("BlurPlane", &ar.camera.object());
   blur.SetTag("blur");
-  blur.SetLocalPosition({0, 0, 0.12f});
+  const float blurDistance = ar.camera.nearClipPlane + 0.05f;
+  blur.SetLocalPosition({0, 0, blurDistance});
   auto& blurQuad = blur.AddComponent<engine::QuadRenderer>();
   blurQuad.color = engine::Color::Clear();
-  blurQuad.size = {0.3f, 0.3f};
+  blurQuad.size = {2.5f * blurDistance, 2.5f * blurDistance};
   auto blurMaterial = std::make_shared<engine::Material>("Blur");
   blurMaterial->SetFloat(Blurscript::BlurStrengthProperty, 0);
   blurQuad.material = blurMaterial;

@@ -20,6 +20,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Camera.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/render/QuadRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Text.h"
@@ -27,6 +28,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFinds.h"
+#include "game/encounter/Blurscript.h"
 #include "game/encounter/SeeInArScreen.h"
 #include "game/encounter/TakePhotoController.h"
 #include "game/encounter/WarningPopupController.h"
@@ -271,6 +273,46 @@ TEST(ArEncounterScene, APhotoLeavesOutTheBottomBarAndTheGuideAndKeepsTheRest) {
   EXPECT_FALSE(screen.photo->takenImagePopUp->activeSelf());
   EXPECT_EQ(bubble->anchoredPosition, bubbleAt) << "the guide is back where it was";
   EXPECT_EQ(screen.photo->bottomBar->localScale(), (engine::Vec3{1, 1, 1}));
+}
+
+// Walking up to the placed animal blurs what the player sees: the blur
+// plane must hang where the AR camera still draws it (past its near plane).
+TEST(ArEncounterScene, WalkingUpToTheAnimalBlursThePicture) {
+  ArRun run("English");
+  SeeInArScreen& screen = run.EnterWithWarning();
+  run.Tap(*screen.warningPopupController->okBtn);
+  run.FindThePlane();
+  run.TapAt({540, 700});
+  ASSERT_TRUE(screen.placed());
+  run.RunFor(0.5);
+
+  SceneObject* plane = run.rt.FindWithTag("blur");
+  ASSERT_NE(plane, nullptr);
+  const engine::MaterialPtr material = plane->GetComponent<engine::QuadRenderer>()->material;
+  ASSERT_NE(material, nullptr);
+  auto& world = platform::ar::SimulatedWorld::Of(run.rt);
+  for (int i = 0; i < 400 && material->GetFloat(Blurscript::BlurStrengthProperty) <= 0; ++i) {
+    world.Walk({0, 0, 0.01f});
+    run.Step();
+  }
+  const float strength = material->GetFloat(Blurscript::BlurStrengthProperty);
+  ASSERT_GT(strength, 0) << "walking up never switched the blur on";
+
+  auto& renderer = engine::Renderer::Of(run.rt);
+  const engine::Texture blurred = renderer.ReadScreen();
+  material->SetFloat(Blurscript::BlurStrengthProperty, 0);
+  const engine::Texture sharp = renderer.ReadScreen();
+  material->SetFloat(Blurscript::BlurStrengthProperty, strength);
+  // The middle of the view, between the top bar and the bottom bar: much of
+  // it is the animal's flat colours, which a blur leaves as they are, so a
+  // few per cent of the points is already a plainly softer picture (a plane
+  // the camera does not draw changes none).
+  int changed = 0, samples = 0;
+  for (int y = 400; y < 1500; y += 20)
+    for (int x = 40; x < 1040; x += 20, ++samples)
+      changed += Distance(blurred.GetPixel(x, y), sharp.GetPixel(x, y)) > 0.02f ? 1 : 0;
+  EXPECT_GT(changed, samples / 40) << "the blur changed " << changed << " of " << samples << " points at strength "
+                                  << strength;
 }
 
 }  // namespace
