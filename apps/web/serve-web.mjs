@@ -12,7 +12,7 @@
 //   --root DIR the built page (default build/web/site)
 
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -55,11 +55,21 @@ if (secure) {
   // shows a warning for it once, which the player accepts.
   const folder = path.join(repo, 'build/web/serve-cert');
   const key = path.join(folder, 'key.pem'), cert = path.join(folder, 'cert.pem');
-  if (!existsSync(key) || !existsSync(cert)) {
+  // Made anew before its 30 days run out, and for a new address of this machine.
+  const stale = !existsSync(key) || !existsSync(cert) || Date.now() - statSync(cert).mtimeMs > 25 * 86400_000 ||
+    !addresses.every((a) => readFileSync(path.join(folder, 'names.txt'), { encoding: 'utf8', flag: 'a+' }).includes('IP:' + a + ','));
+  if (stale) {
     mkdirSync(folder, { recursive: true, mode: 0o700 });
     const names = ['DNS:localhost', 'IP:127.0.0.1', ...addresses.map((a) => 'IP:' + a)].join(',');
-    execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '30', '-subj', '/CN=Kelvorn AR (local)',
-      '-addext', 'subjectAltName=' + names, '-keyout', key, '-out', cert], { stdio: ['ignore', 'ignore', 'inherit'] });
+    try {
+      // openssl's progress dots go nowhere; its complaint, if any, is shown.
+      execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '30', '-subj', '/CN=Kelvorn AR (local)',
+        '-addext', 'subjectAltName=' + names, '-keyout', key, '-out', cert], { stdio: ['ignore', 'ignore', 'pipe'] });
+    } catch (e) {
+      console.error('serve-web: cannot make the certificate with openssl: ' + (e.stderr || e.message));
+      process.exit(1);
+    }
+    writeFileSync(path.join(folder, 'names.txt'), names + ',');
   }
   tls = { key: readFileSync(key), cert: readFileSync(cert) };
 }
