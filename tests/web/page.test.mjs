@@ -83,6 +83,16 @@ async function waitFor(page, what, fn, arg) {
   }
 }
 
+// Waits for a line of the page's console holding text.
+async function waitForLog(page, text) {
+  const until = Date.now() + stepTimeout;
+  while (!page.kelvornLog.some((l) => l.includes(text))) {
+    if (Date.now() > until)
+      throw new Error(`waiting for "${text}" in the page's console; it logged:\n    ${page.kelvornLog.slice(-40).join('\n    ')}\n  to run again: ${rerun}`);
+    await page.waitForTimeout(100);
+  }
+}
+
 const started = (page) => waitFor(page, 'the game to start', () => window.kelvornPage && (kelvornPage.ready || kelvornPage.failed));
 const onScreen = (page, screen) =>
   waitFor(page, `the screen ${screen}`, (s) => kelvornPage.inspect().screen === s && kelvornPage.inspect(), screen);
@@ -169,6 +179,7 @@ describe('the web page', { skip: ready ? false : 'no web build or no chromium on
       const main = await onScreen(page, 'MainScreenController');
       assert.equal(main.language, lang.name);
       await tap(page, 'InfoBackButton');  // a first start shows the instructions
+      await waitForLog(page, `Video: playing intro_${lang.name}.mp4`);  // then the intro, decoded in the page
       await tap(page, lang.scan);
       await onScreen(page, 'ScanQrScreen');
       await waitFor(page, 'the camera\'s first picture', () => kelvornPage.camera.copies > 0);
