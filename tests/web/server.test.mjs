@@ -51,7 +51,14 @@ test('answers carry the isolation headers, the right types, and nothing from out
 
   const wasm = await get('/kelvorn-web.wasm');
   assert.equal(wasm.headers.get('content-type'), 'application/wasm');  // streaming compilation needs it
-  assert.equal((await wasm.arrayBuffer()).byteLength, 4);
+  assert.equal(wasm.headers.get('content-encoding'), 'gzip');           // fetch asks for gzip and unpacks it
+  assert.deepEqual([...new Uint8Array(await wasm.arrayBuffer())], [0, 0x61, 0x73, 0x6d]);
+  // Rebuilt files are compressed afresh, not served from the first answer.
+  writeFileSync(path.join(root, 'site/kelvorn-web.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
+  assert.equal((await (await get('/kelvorn-web.wasm')).arrayBuffer()).byteLength, 8);
+  const plain = await fetch(new URL('/kelvorn-web.wasm', site.url), { headers: { 'Accept-Encoding': 'identity' } });
+  assert.equal(plain.headers.get('content-encoding'), null);
+  assert.equal((await plain.arrayBuffer()).byteLength, 8);
 
   for (const p of ['/..%2fsecret.txt', '/missing.js', '/nothing/']) {
     const r = await get(p);
