@@ -37,5 +37,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${KELVORN_NODE} ${KELVORN_NODE_FLAGS})
 set(KELVORN_RUN ${KELVORN_NODE} ${KELVORN_NODE_FLAGS})
 function(kelvorn_node_program target)
   target_link_options(${target} PRIVATE -sNODERAWFS=1 -sPROXY_TO_PTHREAD=1 -sEXIT_RUNTIME=1
-                      -sENVIRONMENT=node,worker -sPTHREAD_POOL_SIZE=8)
+                      -sENVIRONMENT=node,worker -sPTHREAD_POOL_SIZE=8
+                      "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/cmake/node-environment.js")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/node-environment.js)
 endfunction()

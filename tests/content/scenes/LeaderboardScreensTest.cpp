@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/BrowserBuild.h"
 #include "content/Game.h"
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
@@ -59,6 +60,12 @@ struct Leaderboard : ::testing::TestWithParam<const char*> {
   platform::os::ScopedClock clock{std::make_shared<platform::os::FakeWallClock>(kJuly2026)};
   std::unique_ptr<content::GameSession> game;
   const Texts& texts = std::string(GetParam()) == "Polish" ? kPolish : kEnglish;
+
+  void SetUp() override {
+    // Seen under node: a store job and the runtime's main thread both spin,
+    // waiting on each other inside this emscripten's thread support.
+    KELVORN_SKIP_IN_BROWSER_BUILD("its store jobs lock up under node in emscripten 3.1.6's threads");
+  }
 
   ~Leaderboard() override {
     backend->Release();
