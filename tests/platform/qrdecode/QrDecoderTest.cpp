@@ -58,9 +58,26 @@ Picture Scene(int quarterTurns, float keystone, bool inverted) {
   return p;
 }
 
+// Both decoders behind the port keep its contract: zxing on the desktop,
+// ZBar alone in the browser build.
+struct DecoderKind {
+  const char* name;
+  QrDecoderPtr (*make)(const DecoderOptions&);
+};
+
+void PrintTo(const DecoderKind& kind, std::ostream* os) { *os << kind.name; }
+
+struct EveryDecoder : ::testing::TestWithParam<DecoderKind> {
+  QrDecoderPtr Make(const DecoderOptions& options = {}) const { return GetParam().make(options); }
+};
+
 }  // namespace
 
-TEST(QrDecoder, ReadsTheDrawnCodeInEveryPose) {
+INSTANTIATE_TEST_SUITE_P(QrDecoder, EveryDecoder,
+                         ::testing::Values(DecoderKind{"Zxing", CreateZxingDecoder}, DecoderKind{"Zbar", CreateZbarDecoder}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(EveryDecoder, ReadsTheDrawnCodeInEveryPose) {
   struct Case {
     const char* what;
     int quarterTurns;
@@ -75,7 +92,7 @@ TEST(QrDecoder, ReadsTheDrawnCodeInEveryPose) {
       {"seen at a slant (top 15% narrower)", 0, 0.15f, false},
       {"at a slant and turned", 1, 0.15f, false},
   };
-  auto decoder = CreateZxingDecoder();
+  auto decoder = Make();
   for (const auto& c : cases) {
     Picture p = Scene(c.quarterTurns, c.keystone, c.inverted);
     EXPECT_EQ(decoder->Decode(p.px.data(), p.width, p.height, RowOrder::BottomFirst),
@@ -84,13 +101,13 @@ TEST(QrDecoder, ReadsTheDrawnCodeInEveryPose) {
   }
 }
 
-TEST(QrDecoder, TheInvertedPictureNeedsTheRetry) {
+TEST_P(EveryDecoder, TheInvertedPictureNeedsTheRetry) {
   Picture p = Scene(0, 0, true);
-  auto noRetry = CreateZxingDecoder({.tryRotate = true, .tryInverted = false, .tryHarder = true});
+  auto noRetry = Make({.tryRotate = true, .tryInverted = false, .tryHarder = true});
   EXPECT_EQ(noRetry->Decode(p.px.data(), p.width, p.height), std::nullopt);
 }
 
-TEST(QrDecoder, RowOrderIsHonoured) {
+TEST_P(EveryDecoder, RowOrderIsHonoured) {
   // The same upright picture stored top row first reads the same.
   Picture bottomFirst = Scene(0, 0, false);
   Picture topFirst = bottomFirst;
@@ -98,7 +115,7 @@ TEST(QrDecoder, RowOrderIsHonoured) {
   for (int y = 0; y < topFirst.height; ++y)
     std::copy_n(bottomFirst.px.data() + y * row, row,
                 topFirst.px.data() + (topFirst.height - 1 - y) * row);
-  auto decoder = CreateZxingDecoder();
+  auto decoder = Make();
   EXPECT_EQ(decoder->Decode(topFirst.px.data(), topFirst.width, topFirst.height, RowOrder::TopFirst),
             std::optional<std::string>(kCode));
   // Told the wrong order, the decoder sees the code mirrored, which a reader
@@ -107,28 +124,28 @@ TEST(QrDecoder, RowOrderIsHonoured) {
             std::nullopt);
 }
 
-TEST(QrDecoder, FindsNothingInNoiseOrAPlainPicture) {
+TEST_P(EveryDecoder, FindsNothingInNoiseOrAPlainPicture) {
   std::mt19937 rng(7);
   Picture noise{320, 240, std::vector<std::uint8_t>(320 * 240 * 4)};
   for (auto& b : noise.px) b = static_cast<std::uint8_t>(rng());
   Picture grey{320, 240, std::vector<std::uint8_t>(320 * 240 * 4, 128)};
-  auto decoder = CreateZxingDecoder();
+  auto decoder = Make();
   EXPECT_EQ(decoder->Decode(noise.px.data(), noise.width, noise.height), std::nullopt);
   EXPECT_EQ(decoder->Decode(grey.px.data(), grey.width, grey.height), std::nullopt);
 }
 
-TEST(QrDecoder, Utf8TextComesBackAsUtf8) {
+TEST_P(EveryDecoder, Utf8TextComesBackAsUtf8) {
   const std::string text = "Żółw morski";  // Polish letters: the code holds UTF-8 bytes
   auto code = DrawQrCode(text, 6, 4);
   ASSERT_TRUE(code);
   Picture p = FromTexture(*code);
-  EXPECT_EQ(CreateZxingDecoder()->Decode(p.px.data(), p.width, p.height), std::optional<std::string>(text));
+  EXPECT_EQ(Make()->Decode(p.px.data(), p.width, p.height), std::optional<std::string>(text));
 }
 
-TEST(QrDecoder, AnEmptyPictureIsAnError) {
-  EXPECT_THROW(CreateZxingDecoder()->Decode(nullptr, 10, 10), std::invalid_argument);
+TEST_P(EveryDecoder, AnEmptyPictureIsAnError) {
+  EXPECT_THROW(Make()->Decode(nullptr, 10, 10), std::invalid_argument);
   std::uint8_t px[4] = {};
-  EXPECT_THROW(CreateZxingDecoder()->Decode(px, 0, 1), std::invalid_argument);
+  EXPECT_THROW(Make()->Decode(px, 0, 1), std::invalid_argument);
 }
 
 TEST(QrDecoder, TheFactoryServesTheGameAndIsPutBack) {
