@@ -26,7 +26,7 @@ include_directories(BEFORE SYSTEM "${PROJECT_SOURCE_DIR}/compat")
 # on the desktop (a failing component must not end the game); the pixel
 # loops use the 128-bit vector instructions.
 add_compile_options(-pthread -fexceptions -msimd128)
-add_link_options(-pthread -fexceptions -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB)
+add_link_options(-pthread -fexceptions -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB -Wno-pthreads-mem-growth)
 
 # Programs run under node (tests, the simulator, benchmarks, tools) see the
 # machine's files as they are and run main on a worker, so the main thread is
