@@ -47,20 +47,6 @@ const Pass kPhotoPasses[] = {
     {[](const GreyImage& g) { return NormaliseContrast(Shrink(g, 2, 2), 10); }, 0.5f, 0.5f},
 };
 
-// ZBar hands over the stored bytes without naming a character set; only
-// text that is UTF-8 as it stands is taken, as the port promises UTF-8.
-bool ValidUtf8(const std::string& s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
-    if (n == 4 || i + n >= s.size() + (n == 0)) return false;
-    for (std::size_t k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-    i += n + 1;
-  }
-  return true;
-}
-
 class ZbarDecoder final : public QrDecoder {
  public:
   explicit ZbarDecoder(const DecoderOptions& options) : _options(options) {}

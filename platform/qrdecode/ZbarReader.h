@@ -21,4 +21,8 @@ struct ZbarCode {
 // column (1 every one).
 std::vector<ZbarCode> ReadWithZbar(const GreyImage& picture, int density = 1);
 
+// ZBar hands over the stored bytes without naming a character set; only
+// text that is UTF-8 as it stands is taken, as the port promises UTF-8.
+bool ValidUtf8(const std::string& s);
+
 }  // namespace platform::qrdecode

@@ -115,6 +115,12 @@ struct ArRun {
     ASSERT_FALSE(world.planes().empty());
     Step(2);
   }
+  // OK on the warning, the floor found, a tap on it below the centre.
+  void PlaceAfterTheWarning(SeeInArScreen& screen) {
+    Tap(*screen.warningPopupController->okBtn);
+    FindThePlane();
+    TapAt({540, 700});
+  }
   void TapAt(Vec2 at) {
     engine::Input::Of(rt).Tap(at);
     Step(2);
@@ -229,9 +235,7 @@ TEST(ArEncounterScene, ThePlacementRingLiesFlatOnTheFloorUnderTheCentreClearOfEv
 TEST(ArEncounterScene, APhotoLeavesOutTheBottomBarAndTheGuideAndKeepsTheRest) {
   ArRun run("English");
   SeeInArScreen& screen = run.EnterWithWarning();
-  run.Tap(*screen.warningPopupController->okBtn);
-  run.FindThePlane();
-  run.TapAt({540, 700});
+  run.PlaceAfterTheWarning(screen);
   ASSERT_TRUE(screen.placed());
   run.RunFor(1.6);
   ASSERT_TRUE(screen.takeBtn->GetComponent<engine::anim::Animator>()->IsInState("Shown"));
@@ -280,9 +284,7 @@ TEST(ArEncounterScene, APhotoLeavesOutTheBottomBarAndTheGuideAndKeepsTheRest) {
 TEST(ArEncounterScene, WalkingUpToTheAnimalBlursThePicture) {
   ArRun run("English");
   SeeInArScreen& screen = run.EnterWithWarning();
-  run.Tap(*screen.warningPopupController->okBtn);
-  run.FindThePlane();
-  run.TapAt({540, 700});
+  run.PlaceAfterTheWarning(screen);
   ASSERT_TRUE(screen.placed());
   run.RunFor(0.5);
 
