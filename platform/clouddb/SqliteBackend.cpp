@@ -77,9 +77,32 @@ void BindFilterValue(Statement& st, int i, const Value& v) {
   std::visit(Visit{st, i}, v);
 }
 
+#ifdef __EMSCRIPTEN__
+// SQLite maps the WAL index a page at a time (two 32 KiB regions in a 64 KiB
+// wasm page) but unmaps it one region at a time. This emscripten's munmap
+// refuses a partial unmap and keeps its mapping lock held when it does, so
+// once one store closed, the next mmap in the process (a store opened after
+// it) waited forever. With a page the size of a region both calls agree.
+int RegionSizedPage() { return 32 * 1024; }
+
+void MapOneRegionAtATime() {
+  static const bool done = [] {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    return vfs && vfs->iVersion >= 3 &&
+           vfs->xSetSystemCall(vfs, "getpagesize", reinterpret_cast<sqlite3_syscall_ptr>(&RegionSizedPage)) == SQLITE_OK;
+  }();
+  if (!done) throw DbError("SQLite: cannot set up its shared memory for this build");
+}
+#endif
+
 }  // namespace
 
-SqliteBackend::SqliteBackend(std::optional<std::filesystem::path> file) : _file(std::move(file)) { Open(); }
+SqliteBackend::SqliteBackend(std::optional<std::filesystem::path> file) : _file(std::move(file)) {
+#ifdef __EMSCRIPTEN__
+  MapOneRegionAtATime();
+#endif
+  Open();
+}
 
 SqliteBackend::~SqliteBackend() { sqlite3_close_v2(_db); }
 

@@ -61,12 +61,6 @@ struct Leaderboard : ::testing::TestWithParam<const char*> {
   std::unique_ptr<content::GameSession> game;
   const Texts& texts = std::string(GetParam()) == "Polish" ? kPolish : kEnglish;
 
-  void SetUp() override {
-    // Seen under node: a store job and the runtime's main thread both spin,
-    // waiting on each other inside this emscripten's thread support.
-    KELVORN_SKIP_IN_BROWSER_BUILD("its store jobs lock up under node in emscripten 3.1.6's threads");
-  }
-
   ~Leaderboard() override {
     backend->Release();
     game.reset();
