@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "support/BrowserBuild.h"
 #include "content/Game.h"
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
