@@ -107,31 +107,31 @@ engine::anim::ControllerPtr PieceRemoval(const std::string& event) {
   return b.Build();
 }
 
-struct PieceSpec {
+struct PiecePlacing {
   const char* art;  // a picture of content/art
   float x, y;       // on the animal's picture, in its units (centre 0)
   float size;
   float tilt = 0;   // degrees
 };
 
-SceneObject& AddPiece(engine::Runtime& rt, SceneObject& parent, int number, const PieceSpec& spec,
+SceneObject& AddPiece(engine::Runtime& rt, SceneObject& parent, int number, const PiecePlacing& placing,
                       const engine::anim::ControllerPtr& removal) {
   auto& piece = rt.CreateObject("Rubbish" + std::to_string(number), &parent);
   piece.SetTag(kRubbishTag);
-  piece.SetLocalPosition({spec.x, spec.y, -0.3f - 0.01f * float(number)});  // later pieces lie on top
-  piece.SetLocalEulerAngles({0, 0, spec.tilt});
-  piece.AddComponent<engine::BoxCollider>().size = {spec.size * 0.85f, spec.size * 0.85f, 0.05f};
+  piece.SetLocalPosition({placing.x, placing.y, -0.3f - 0.01f * float(number)});  // later pieces lie on top
+  piece.SetLocalEulerAngles({0, 0, placing.tilt});
+  piece.AddComponent<engine::BoxCollider>().size = {placing.size * 0.85f, placing.size * 0.85f, 0.05f};
   piece.AddComponent<engine::AudioSource>().clip = engine::Resources::LoadAudioClip("Audio/Effects/Tap");
   piece.AddComponent<engine::anim::Animator>().controller = removal;
   piece.AddComponent<RubbishBehavior>();
   auto& art = rt.CreateObject("Art", &piece);
   auto& quad = art.AddComponent<engine::QuadRenderer>();
-  quad.texture = Sprite(spec.art);
-  quad.size = {spec.size, spec.size};
+  quad.texture = Sprite(placing.art);
+  quad.size = {placing.size, placing.size};
   // The size is the picture's longer side; the other keeps its proportions.
   if (quad.texture && quad.texture->width() > 0 && quad.texture->height() > 0) {
     float w = float(quad.texture->width()), h = float(quad.texture->height());
-    quad.size = w >= h ? engine::Vec2{spec.size, spec.size * h / w} : engine::Vec2{spec.size * w / h, spec.size};
+    quad.size = w >= h ? engine::Vec2{placing.size, placing.size * h / w} : engine::Vec2{placing.size * w / h, placing.size};
   }
   return piece;
 }
@@ -164,20 +164,20 @@ void HintAt(engine::Runtime& rt, SceneObject& piece, float pieceSize) {
 
 /* ---- the layouts ---- */
 
-const std::vector<PieceSpec> kFangtooth = {
+const std::vector<PiecePlacing> kFangtooth = {
     {"LitterBag", -0.72f, 0.78f, 0.96f, 8},
     {"LitterCan", 0.98f, -0.28f, 0.84f},
     {"LitterRings", -0.5f, -0.12f, 0.96f, -10},
 };
 
-const std::vector<PieceSpec> kMarlin = {
+const std::vector<PiecePlacing> kMarlin = {
     {"LitterBottle", 0.95f, 0.5f, 0.78f},
     {"LitterRings", -0.1f, -0.05f, 0.96f},
     {"LitterCan", -0.8f, -0.78f, 0.72f},
     {"LitterBag", -0.6f, 0.78f, 0.84f, -6},
 };
 
-const std::vector<PieceSpec> kSeahorse = {
+const std::vector<PiecePlacing> kSeahorse = {
     {"LitterCan", -0.62f, 0.95f, 0.66f},
     {"LitterRings", 0.08f, -0.12f, 0.96f, 12},
     {"LitterBottle", -0.78f, 0.3f, 0.78f},
@@ -185,19 +185,19 @@ const std::vector<PieceSpec> kSeahorse = {
 };
 
 // The crab is stuck under one plastic bag over its shell.
-const PieceSpec kCrabBag = {"LitterBag", 0.0f, -0.2f, 1.45f};
+const PiecePlacing kCrabBag = {"LitterBag", 0.0f, -0.2f, 1.45f};
 
 // Eighteen pieces in a wide ring round the octopus and a row over its arms.
-std::vector<PieceSpec> OctopusLayout() {
+std::vector<PiecePlacing> OctopusLayout() {
   const char* arts[] = {"LitterBottle", "LitterCan", "LitterBag", "LitterRings", "LitterCup"};
-  std::vector<PieceSpec> specs;
+  std::vector<PiecePlacing> placings;
   for (int i = 0; i < 12; ++i) {
     float a = (15.0f + 30.0f * float(i)) * engine::kDeg2Rad;
-    specs.push_back({arts[i % 5], 1.17f * std::cos(a), 0.1f + 1.17f * std::sin(a), 0.5f, float(i * 37 % 40 - 20)});
+    placings.push_back({arts[i % 5], 1.17f * std::cos(a), 0.1f + 1.17f * std::sin(a), 0.5f, float(i * 37 % 40 - 20)});
   }
   for (int i = 0; i < 6; ++i)
-    specs.push_back({arts[(i + 2) % 5], -0.85f + 0.34f * float(i), i % 2 ? -0.46f : -0.28f, 0.46f, float(i * 23 % 30 - 15)});
-  return specs;
+    placings.push_back({arts[(i + 2) % 5], -0.85f + 0.34f * float(i), i % 2 ? -0.46f : -0.28f, 0.46f, float(i * 23 % 30 - 15)});
+  return placings;
 }
 
 // The 2D set-up moves "Spill" 2.25 units (of the animal's) towards the fixed
@@ -207,7 +207,7 @@ std::vector<PieceSpec> OctopusLayout() {
 constexpr Vec3 kCamera2d{0, 1, -5};
 constexpr Vec3 kSpill2d{-0.62f, 0.067589f, -2.25f};
 
-PieceSpec InFrontOfTheFish(const Stage2d& stage, const char* art, float x, float y, float size) {
+PiecePlacing InFrontOfTheFish(const Stage2d& stage, const char* art, float x, float y, float size) {
   const float scale = stage.scale;
   const Vec3 camera = (kCamera2d - stage.centre) * (1 / scale);  // in the animal's units
   const float k = (kSpill2d.z - camera.z) / -camera.z;
@@ -274,10 +274,10 @@ void BuildTapRescue(engine::Runtime& rt, SceneObject& root, Animal animal) {
       const float at[3][3] = {{-1.0f, 0.85f, 0.95f}, {1.08f, 0.5f, 0.9f}, {0.3f, -1.0f, 0.95f}};
       auto removal = PieceRemoval("");
       for (int i = 0; i < 3; ++i) {
-        PieceSpec spec = InFrontOfTheFish(StageOf2d(root), "LitterBarrel", at[i][0], at[i][1], at[i][2]);
-        auto& piece = AddPiece(rt, rubbish, i + 1, spec, removal);
-        Leak(rt, piece, spec.size, -at[i][0], -at[i][1]);
-        if (i == 0) HintAt(rt, piece, spec.size);
+        PiecePlacing placing = InFrontOfTheFish(StageOf2d(root), "LitterBarrel", at[i][0], at[i][1], at[i][2]);
+        auto& piece = AddPiece(rt, rubbish, i + 1, placing, removal);
+        Leak(rt, piece, placing.size, -at[i][0], -at[i][1]);
+        if (i == 0) HintAt(rt, piece, placing.size);
       }
       break;
     }
