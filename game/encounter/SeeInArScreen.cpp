@@ -1,11 +1,16 @@
 #include "game/encounter/SeeInArScreen.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Camera.h"
+#include "engine/render/QuadRenderer.h"
+#include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
 #include "game/encounter/CoachingOverlayManager.h"
 #include "game/encounter/Vector2Extension.h"
@@ -18,6 +23,27 @@
 #include "platform/ar/ARSessionOrigin.h"
 
 namespace kelvorn {
+
+namespace {
+
+// A soft dark patch, wider than deep, darkest in the middle; made once.
+engine::TexturePtr FloorShadow() {
+  static const engine::TexturePtr shadow = [] {
+    constexpr int w = 64, h = 32;
+    auto t = std::make_shared<engine::Texture>(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const float dx = (x + 0.5f) / (w / 2.0f) - 1, dy = (y + 0.5f) / (h / 2.0f) - 1;
+        const float edge = std::clamp((1 - std::sqrt(dx * dx + dy * dy)) * 1.6f, 0.0f, 1.0f);
+        t->SetPixel(x, y, {0.06f, 0.08f, 0.1f, SeeInArScreen::ShadowDarkness * edge * edge * (3 - 2 * edge)});
+      }
+    t->Apply();
+    return t;
+  }();
+  return shadow;
+}
+
+}  // namespace
 
 void SeeInArScreen::Awake() {
   EncounterScreen::Awake();
@@ -125,6 +151,7 @@ void SeeInArScreen::Place() {
     }
     const float yaw = item->eulerAngles().y;
     item->SetEulerAngles({0, yaw + TurnPastCamera, 0});
+    AddShadow(*item);
   }
   if (placementIndicator) placementIndicator->SetActive(false);
   if (arPlaneManager) arPlaneManager->SetEnabled(false);
@@ -135,6 +162,19 @@ void SeeInArScreen::Place() {
   if (!anchor) engine::LogWarning("No anchor could be made for the placed animal; it stays unanchored.");
 
   if (!_isCollected) StartRoutine(ShowBubbleWithAnimalChat());
+}
+
+// Without it the animal seems to float over the floor rather than stand in
+// the room. It lies on the floor under the picture, on the placed root, so
+// the animal's own motion and rescues leave it alone; it takes no touches.
+void SeeInArScreen::AddShadow(engine::SceneObject& item) {
+  engine::SceneObject& shadow = runtime().CreateObject(std::string(ShadowName), &item);
+  shadow.SetLayer(item.layer());
+  shadow.SetLocalPosition({0, 0.01f, 0});
+  shadow.SetLocalEulerAngles({90, 0, 0});
+  auto& quad = shadow.AddComponent<engine::QuadRenderer>();
+  quad.texture = FloorShadow();
+  quad.size = ShadowSize;
 }
 
 void SeeInArScreen::UpdatePlacementPose() {

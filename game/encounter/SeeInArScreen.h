@@ -11,6 +11,7 @@
 // screen. Photos are taken by the ArScreenPhoto on the same object.
 
 #include <string>
+#include <string_view>
 
 #include "engine/core/Routine.h"
 #include "game/encounter/EncounterScreen.h"
@@ -39,6 +40,11 @@ class SeeInArScreen : public EncounterScreen {
   // bounds, on its endless extension, and estimated planes.
   static constexpr platform::ar::TrackableType PlacementMask = platform::ar::TrackableType::Planes;
   static constexpr float TurnPastCamera = 20;  // degrees about the vertical
+  // The placed animal's shadow on the floor: a child of the placed root,
+  // sized in the root's units (a template's picture is about 2.7 wide).
+  static constexpr std::string_view ShadowName = "Shadow";
+  static constexpr engine::Vec2 ShadowSize{2.2f, 1.0f};
+  static constexpr float ShadowDarkness = 0.45f;  // alpha at its middle
 
   /* AUTHORED, besides the shared ones */
   engine::Ref<platform::ar::ARSession> arSession;
@@ -79,6 +85,7 @@ class SeeInArScreen : public EncounterScreen {
   void UpdatePlacementPose();
   void UpdatePlacementIndicator();
   void Place();
+  void AddShadow(engine::SceneObject& item);
   bool TracksAPlane() const;
 
   platform::ar::Pose _placementPose;

@@ -25,6 +25,9 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Camera.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
@@ -477,6 +480,43 @@ TEST(ArPlacement, PlacesOnceAndStopsLookingForPlanes) {
   EXPECT_FALSE(screen.placementIndicator->activeSelf());
   EXPECT_EQ(g.world().planes().size(), planes) << "no new plane is found";
   EXPECT_EQ(screen.arPlaneManager->planeVisuals().size(), 0u) << "the found planes' dots go";
+}
+
+// Drawn, not only made: on the picture the player sees, the floor where the
+// animal stands is darker with its shadow than without; the shadow takes no
+// touch, so a rescue's taps still reach the animal.
+TEST(ArPlacement, ThePlacedAnimalHasASoftShadowOnTheFloorUnderIt) {
+  GameAr g;
+  g.StartGame();
+  SeeInArScreen& screen = g.Enter(Animal::Jellyfish, QrCodeLocation::Labyrinth);
+  g.FindThePlane();
+  g.TapAt(g.OpenFloor());
+  ASSERT_TRUE(screen.placed());
+  SceneObject* animal = screen.placedItem();
+  ASSERT_NE(animal, nullptr);
+  SceneObject* shadow = animal->FindChild(SeeInArScreen::ShadowName);
+  ASSERT_NE(shadow, nullptr);
+  EXPECT_TRUE(shadow->GetComponentsInChildren<engine::Collider>().empty());
+
+  const Vec3 foot = screen.arCamera->WorldToScreenPoint(animal->position());
+  auto floorBrightness = [&] {
+    g.Step();
+    const engine::Texture& picture = engine::Renderer::Of(g.rt).ReadScreen();
+    float sum = 0;
+    int n = 0;
+    for (int dy = -6; dy <= 6; ++dy)
+      for (int dx = -6; dx <= 6; ++dx, ++n) {
+        const engine::Color c = picture.GetPixel(static_cast<int>(foot.x) + dx, static_cast<int>(foot.y) + dy);
+        sum += (c.r + c.g + c.b) / 3;
+      }
+    return sum / static_cast<float>(n);
+  };
+  ASSERT_GT(foot.z, 0) << "in front of the camera";
+  const float shaded = floorBrightness();
+  shadow->SetActive(false);
+  const float bare = floorBrightness();
+  EXPECT_LT(shaded, bare * 0.8f) << "at " << foot.x << ", " << foot.y << ": " << shaded << " vs " << bare;
+  EXPECT_GT(shaded, bare * 0.4f) << "soft, not a black hole";
 }
 
 TEST(ArPlacement, WhenNoAnchorCanBeMadeTheAnimalStaysWhereItWasPutAndStillTalks) {
