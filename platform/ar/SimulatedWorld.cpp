@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/input/RuntimeService.h"
 #include "engine/physics/Camera.h"
-#include "engine/render/Painter.h"
 #include "engine/render/QuadRenderer.h"
 #include "engine/render/Renderer.h"
 #include "platform/ar/ARCameraManager.h"
@@ -457,29 +455,28 @@ bool SimulatedWorld::TryAcquireLatestCpuImage(XRCpuImage& image) {
   const SimulatedDevice& device = CurrentSimulatedDevice();
   const int w = device.cameraWidth, h = device.cameraHeight;
   if (w <= 0 || h <= 0) return false;
-  if (!_image || _imageVersion != _version || _imageWidth != w || _imageHeight != h ||
+  // The sensor's frame holds half its reported detail, as the screen's
+  // picture does; the decoders read it halved anyway.
+  constexpr int kBlock = 2;
+  const int sw = (w + kBlock - 1) / kBlock, sh = (h + kBlock - 1) / kBlock;
+  if (!_image || _imageVersion != _version || _image->width() != sw || _image->height() != sh ||
       _imageFov != device.cameraFieldOfView) {
-    // Drawn at half size and doubled, as the background is: the decoders
-    // read it halved anyway.
-    const int hw = (w + 1) / 2, hh = (h + 1) / 2;
-    if (!_half || _half->width() != hw || _half->height() != hh) _half = std::make_unique<engine::Texture>(hw, hh);
-    if (!_scratch || _scratch->width() != w || _scratch->height() != h)
-      _scratch = std::make_unique<engine::Texture>(w, h);
-    Draw(_device, device.cameraFieldOfView, *_half);
-    engine::Painter(*_scratch).DrawTexture({0, 0, 2.0f * hw, 2.0f * hh}, *_half);
-    // The sensor reads out the top row first (see XRCpuImage.h).
-    auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(w) * h * 4);
-    const std::size_t stride = static_cast<std::size_t>(w) * 4;
-    for (int y = 0; y < h; ++y)
-      std::memcpy(pixels->data() + y * stride, _scratch->data() + (h - 1 - y) * stride, stride);
-    _image = std::move(pixels);
+    if (!_image || _image.use_count() > 1 || _image->width() != sw || _image->height() != sh) {
+      // A held image keeps its bytes: the new frame gets its own.
+      _image = std::make_shared<engine::Texture>(sw, sh);
+    } else {
+      // Nobody holds the last frame, so its pixels are drawn over; under a
+      // new owner, so that no conversion of the old frame kept aside is
+      // taken for one of this.
+      _image = std::make_shared<engine::Texture>(std::move(*_image));
+    }
+    Draw(_device, device.cameraFieldOfView, *_image);
     _imageVersion = _version;
-    _imageWidth = w;
-    _imageHeight = h;
     _imageFov = device.cameraFieldOfView;
     ++_imagesDrawn;
   }
-  image = XRCpuImage(_image, w, h, _runtime.time().unscaledTime);
+  image = XRCpuImage(std::shared_ptr<const std::uint8_t>(_image, _image->data()), _image->byteSize(), w, h, kBlock,
+                     true, _runtime.time().unscaledTime);
   return true;
 }
 

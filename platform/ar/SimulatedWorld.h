@@ -217,11 +217,11 @@ class SimulatedWorld {
   engine::Ref<engine::SceneObject> _room, _eye;
   std::uint64_t _version = 1;
   int _imagesDrawn = 0;
-  std::shared_ptr<const std::vector<std::uint8_t>> _image;  // the last camera image, rows top first
+  // The last CPU image as drawn, a pixel for each 2 x 2 of the sensor's;
+  // shared with the images handed out.
+  std::shared_ptr<engine::Texture> _image;
   std::uint64_t _imageVersion = 0;
-  int _imageWidth = 0, _imageHeight = 0;
   float _imageFov = 0;
-  std::unique_ptr<engine::Texture> _scratch, _half;  // the camera image, and as drawn
 
   std::vector<engine::Ref<ARSession>> _sessions;
   std::vector<engine::Ref<ARSessionOrigin>> _origins;

@@ -12,6 +12,13 @@
 // unmirrored. That is the contract the QR decoders rely on. MirrorX
 // reverses the columns and is there for front cameras.
 //
+// Stored coarser. A sensor reports its full size, but the picture may carry
+// less detail than that: an image can hold each of its pixels once for a
+// block x block square of the reported ones (the last blocks cut by the
+// edge). Conversions give exactly the bytes converting the block-replicated
+// full image would, so a request whose output pixels are whole blocks is a
+// plain copy of the stored rows.
+//
 // Thread-safe to convert from several threads; Dispose and moves are not.
 
 #include <cstddef>
@@ -44,6 +51,12 @@ class XRCpuImage {
   XRCpuImage() = default;  // no image
   // An image over RGBA pixels, top row first, no padding.
   XRCpuImage(std::shared_ptr<const std::vector<std::uint8_t>> rgbaTopFirst, int width, int height, double timestamp = 0);
+  // An image of width x height whose stored RGBA pixels (storedBytes of
+  // them, no padding) each stand for a block x block square:
+  // ceil(width / block) x ceil(height / block) of them, rows top first, or
+  // bottom first when bottomFirst (a texture's order).
+  XRCpuImage(std::shared_ptr<const std::uint8_t> stored, std::size_t storedBytes, int width, int height, int block,
+             bool bottomFirst, double timestamp = 0);
   XRCpuImage(XRCpuImage&& other) noexcept;
   XRCpuImage& operator=(XRCpuImage&& other) noexcept;
   XRCpuImage(const XRCpuImage&) = delete;
@@ -53,6 +66,7 @@ class XRCpuImage {
   bool valid() const { return _pixels != nullptr; }  // false when empty or disposed
   int width() const { return _width; }
   int height() const { return _height; }
+  int block() const { return _block; }  // reported pixels a stored pixel stands for, in each direction
   double timestamp() const { return _timestamp; }  // seconds of the frame
 
   // Bytes Convert writes for these parameters (throws std::invalid_argument on bad ones).
@@ -64,8 +78,13 @@ class XRCpuImage {
   void Dispose();  // releases the frame; the image becomes invalid
 
  private:
-  std::shared_ptr<const std::vector<std::uint8_t>> _pixels;
+  const std::uint8_t* StoredRow(int row) const;  // stored row, counted from the top
+
+  std::shared_ptr<const std::uint8_t> _pixels;
   int _width = 0, _height = 0;
+  int _block = 1;
+  int _storedWidth = 0, _storedHeight = 0;
+  bool _bottomFirst = false;
   double _timestamp = 0;
 };
 

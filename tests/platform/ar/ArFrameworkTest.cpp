@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -112,6 +113,58 @@ TEST(XRCpuImageTest, HalvingAveragesAndTruncatesOddSides) {
 
   XRCpuImage big = Coordinates(1439, 1079);
   EXPECT_EQ(big.GetConvertedDataSize({{0, 0, 1439, 1079}, {1439 / 2, 1079 / 2}}), 719u * 539 * 4);
+}
+
+// An image stored a pixel per block converts exactly as the full image
+// with every stored pixel copied over its block would: whole blocks, cut
+// blocks at odd edges, rectangles starting inside a block, outputs that do
+// not divide the rectangle, mirrors and RGB, from either row order.
+TEST(XRCpuImageTest, StoredCoarserConvertsAsTheBlockReplicatedFullImage) {
+  struct Case {
+    const char* what;
+    int width, height, block;
+    XRCpuImage::ConversionParams params;
+  };
+  using T = XRCpuImage::Transformation;
+  using F = XRCpuImage::Format;
+  const Case cases[] = {
+      {"whole blocks halved, mirror-Y (the decoders' request)", 12, 8, 2, {{0, 0, 12, 8}, {6, 4}, F::RGBA32, T::MirrorY}},
+      {"whole blocks, part of the image, mirror-X, RGB", 12, 8, 2, {{2, 4, 8, 4}, {4, 2}, F::RGB24, T::MirrorX}},
+      {"odd sides: the last blocks cut by the edge", 13, 9, 2, {{0, 0, 13, 9}, {6, 4}, F::RGBA32, T::MirrorY}},
+      {"odd offset: every output pixel straddles two blocks", 12, 8, 2, {{1, 1, 10, 6}, {5, 3}, F::RGBA32, T::None}},
+      {"output not a divisor of the rectangle", 12, 8, 2, {{1, 0, 11, 7}, {4, 3}, F::RGBA32, T::MirrorXY}},
+      {"full size: each stored pixel repeated", 7, 5, 2, {{0, 0, 7, 5}, {7, 5}, F::RGBA32, T::MirrorY}},
+      {"blocks of three, odd rectangle, RGB mirrored", 14, 10, 3, {{2, 1, 11, 8}, {5, 3}, F::RGB24, T::MirrorXY}},
+      {"a single output pixel over everything", 13, 9, 2, {{0, 0, 13, 9}, {1, 1}, F::RGBA32, T::None}},
+  };
+  for (const Case& c : cases) {
+    for (bool bottomFirst : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (bottomFirst ? ", stored bottom first" : ", stored top first"));
+      const int sw = (c.width + c.block - 1) / c.block, sh = (c.height + c.block - 1) / c.block;
+      auto stored = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(sw) * sh * 4);
+      for (std::size_t i = 0; i < stored->size(); ++i)
+        (*stored)[i] = static_cast<std::uint8_t>((i * 73 + i / 7 * 31) % 256);
+      auto full = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(c.width) * c.height * 4);
+      for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+          const int row = bottomFirst ? sh - 1 - y / c.block : y / c.block;
+          std::memcpy(full->data() + (static_cast<std::size_t>(y) * c.width + x) * 4,
+                      stored->data() + (static_cast<std::size_t>(row) * sw + x / c.block) * 4, 4);
+        }
+      const XRCpuImage coarse(std::shared_ptr<const std::uint8_t>(stored, stored->data()), stored->size(), c.width,
+                              c.height, c.block, bottomFirst);
+      const XRCpuImage replicated(full, c.width, c.height);
+      ASSERT_EQ(coarse.GetConvertedDataSize(c.params), replicated.GetConvertedDataSize(c.params));
+      std::vector<std::uint8_t> got(coarse.GetConvertedDataSize(c.params), 1), want(got.size(), 2);
+      coarse.Convert(c.params, got.data(), got.size());
+      replicated.Convert(c.params, want.data(), want.size());
+      EXPECT_EQ(got, want);
+    }
+  }
+  auto small = std::make_shared<std::vector<std::uint8_t>>(5 * 4 * 4 - 1);
+  EXPECT_THROW(XRCpuImage(std::shared_ptr<const std::uint8_t>(small, small->data()), small->size(), 9, 7, 2, false),
+               std::invalid_argument)
+      << "9 x 7 in blocks of 2 needs 5 x 4 stored pixels";
 }
 
 TEST(XRCpuImageTest, BadRequestsThrowAndWriteNothing) {
@@ -543,6 +596,49 @@ TEST(ArCameraImageTest, ACardInFrontDecodesUprightAndRedrawsOnlyOnChange) {
   engine::Texture gone = Picture(scene);
   EXPECT_EQ(scene.world().imagesDrawn(), drawn + 1);
   EXPECT_EQ(reader->Decode(gone.data(), gone.width(), gone.height()), std::nullopt);
+}
+
+// Frames reuse their pixel memory only when nobody holds the last image: a
+// held image keeps its picture while the phone moves on, and a conversion
+// remembered from an earlier frame is never handed out for a newer one.
+TEST(ArCameraImageTest, AHeldImageKeepsItsPictureAndNewFramesConvertAfresh) {
+  ArScene scene;
+  scene.UntilTracking();
+  const int card = scene.world().ShowCardInFront("HELDFRAME", 0.5f);
+  ASSERT_NE(card, 0);
+  scene.Steps(1);
+  // A quarter-size request, which goes through the averaging path.
+  auto quarter = [](const XRCpuImage& image) {
+    const XRCpuImage::ConversionParams p{{0, 0, image.width(), image.height()},
+                                         {image.width() / 4, image.height() / 4}, XRCpuImage::Format::RGBA32,
+                                         XRCpuImage::Transformation::MirrorY};
+    std::vector<std::uint8_t> out(image.GetConvertedDataSize(p));
+    image.Convert(p, out.data(), out.size());
+    return out;
+  };
+
+  XRCpuImage held;
+  ASSERT_TRUE(scene.cameraManager->TryAcquireLatestCpuImage(held));
+  const std::vector<std::uint8_t> withCard = quarter(held);
+  ASSERT_TRUE(scene.world().HideCard(card));
+  XRCpuImage next;
+  ASSERT_TRUE(scene.cameraManager->TryAcquireLatestCpuImage(next));
+  const std::vector<std::uint8_t> without = quarter(next);
+  next.Dispose();
+  ASSERT_NE(withCard, without) << "the card should show in the picture";
+  EXPECT_EQ(quarter(held), withCard) << "the held frame was drawn over";
+  held.Dispose();
+
+  // Nobody holds a frame now; the next ones may reuse the memory, but must convert to their own picture.
+  scene.world().ShowCardInFront("HELDFRAME", 0.5f);
+  XRCpuImage again;
+  ASSERT_TRUE(scene.cameraManager->TryAcquireLatestCpuImage(again));
+  const std::vector<std::uint8_t> cardBack = quarter(again);
+  again.Dispose();
+  EXPECT_NE(cardBack, without);
+  scene.world().HideAllCards();
+  ASSERT_TRUE(scene.cameraManager->TryAcquireLatestCpuImage(again));
+  EXPECT_EQ(quarter(again), without);
 }
 
 // The picture behind the AR camera is drawn at half the screen's size in
