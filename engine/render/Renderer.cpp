@@ -32,6 +32,12 @@
 // of a face's bounding box; the fast paths draw the same picture with less:
 // faces square to the view go through the painter's blit, the others by
 // spans within their outline, solved exactly every few pixels.
+//
+// A world of opaque faces (the simulated places) is drawn nearest first,
+// keeping per row the pixels already drawn, so hidden ground, sky and walls
+// cost no sampling. A face's pixels are decided by its own outline and the
+// values by its own segments, so the picture is the one painting back to
+// front gives.
 
 namespace engine {
 
@@ -323,18 +329,110 @@ Vec2 Project(const View& view, Vec3 c) {
   return {(c.x / (c.z * view.tanX) + 1) * 0.5f * view.width, (c.y / (c.z * view.tanY) + 1) * 0.5f * view.height};
 }
 
+// Pixels already drawn by opaque faces nearer the camera, per target row:
+// sorted, disjoint, half-open intervals of columns. Drawing nearest first,
+// a face then draws only where nothing nearer has.
+class Coverage {
+ public:
+  struct Run {
+    int x0, x1;
+  };
+
+  void Reset(int width, int height) {
+    _width = width;
+    _fullRows = 0;
+    _rows.resize(static_cast<std::size_t>(height));
+    for (auto& r : _rows) r.clear();
+  }
+  bool Full() const { return _fullRows == static_cast<int>(_rows.size()); }
+  bool RowFull(int y) const {
+    const auto& r = _rows[y];
+    return r.size() == 1 && r[0].x0 <= 0 && r[0].x1 >= _width;
+  }
+  bool RowsFull(int y0, int y1) const {
+    for (int y = y0; y < y1; ++y)
+      if (!RowFull(y)) return false;
+    return true;
+  }
+  bool Any(int y, int x0, int x1) const {
+    const auto& r = _rows[y];
+    const auto it = First(r, x0);
+    return it != r.end() && it->x0 < x1;
+  }
+  // Every pixel of [x0, x1) drawn.
+  bool Covers(int y, int x0, int x1) const {
+    const auto& r = _rows[y];
+    const auto it = First(r, x0);
+    return it != r.end() && it->x0 <= x0 && it->x1 >= x1;
+  }
+  // f(a, b) for each undrawn [a, b) within [x0, x1), left to right.
+  template <typename F>
+  void Gaps(int y, int x0, int x1, F&& f) const {
+    const auto& r = _rows[y];
+    int at = x0;
+    for (auto it = First(r, x0); it != r.end() && it->x0 < x1 && at < x1; ++it) {
+      if (it->x0 > at) f(at, it->x0);
+      at = std::max(at, it->x1);
+    }
+    if (at < x1) f(at, x1);
+  }
+  // f(a, b) for each drawn [a, b) within [x0, x1).
+  template <typename F>
+  void Drawn(int y, int x0, int x1, F&& f) const {
+    const auto& r = _rows[y];
+    for (auto it = First(r, x0); it != r.end() && it->x0 < x1; ++it) f(std::max(x0, it->x0), std::min(x1, it->x1));
+  }
+  void Add(int y, int x0, int x1) {
+    if (x1 <= x0) return;
+    auto& r = _rows[y];
+    const bool wasFull = RowFull(y);
+    // Runs touching [x0, x1) merge with it.
+    auto it = std::lower_bound(r.begin(), r.end(), x0, [](const Run& s, int x) { return s.x1 < x; });
+    auto end = it;
+    for (; end != r.end() && end->x0 <= x1; ++end) {
+      x0 = std::min(x0, end->x0);
+      x1 = std::max(x1, end->x1);
+    }
+    if (it == end) {
+      r.insert(it, Run{x0, x1});
+    } else {
+      *it = {x0, x1};
+      r.erase(it + 1, end);
+    }
+    if (!wasFull && RowFull(y)) ++_fullRows;
+  }
+
+ private:
+  static std::vector<Run>::const_iterator First(const std::vector<Run>& r, int x0) {  // the first run ending after x0
+    return std::upper_bound(r.begin(), r.end(), x0, [](int x, const Run& s) { return x < s.x1; });
+  }
+  int _width = 0, _fullRows = 0;
+  std::vector<std::vector<Run>> _rows;
+};
+
+// Whether a face paints every pixel it covers with an opaque colour, so what
+// lies behind it never shows there.
+bool OpaqueFace(const Face& f, TextureCache& cache) {
+  if (f.blur > 0) return false;
+  if (f.texture && f.texture->width() > 0 && f.texture->height() > 0)
+    return MakeTint(f.color).a == 256 && cache.Opaque(f.texture);
+  return ToByte(f.color.a) == 255;
+}
+
 // A face parallel to the screen with its edges along the screen's axes (a
 // card turned to the camera, a particle, the 2D backdrop) maps its texture
 // affinely onto an upright rectangle, which is what the painter's blit
 // draws; a still one is then a one-to-one copy from the cache.
-bool DrawFaceAsBlit(Painter& painter, const View& view, const Face& f, TextureCache& cache) {
+enum class Blit { No, Nothing, Rectangle };
+
+Blit PlanBlit(const View& view, const Face& f, Rect& dst, Rect& uv) {
   const Vec3 corners[4] = {f.a, f.a + f.e1, f.a + f.e2, f.a + f.e1 + f.e2};
   for (const Vec3& c : corners)
-    if (c.z <= 0 || c.z < view.nearZ || c.z > view.farZ) return false;
+    if (c.z <= 0 || c.z < view.nearZ || c.z > view.farZ) return Blit::No;
   const Vec2 p0 = Project(view, corners[0]), p1 = Project(view, corners[1]), p2 = Project(view, corners[2]),
              p3 = Project(view, corners[3]);
   for (const Vec2& p : {p0, p1, p2, p3})
-    if (std::fabs(p.x) > 1e6f || std::fabs(p.y) > 1e6f) return false;  // the spans clamp such faces
+    if (std::fabs(p.x) > 1e6f || std::fabs(p.y) > 1e6f) return Blit::No;  // the spans clamp such faces
   // Within a small fraction of a pixel: an upright rectangle, and its centre
   // where an affine map puts it (no depth change across the face).
   constexpr float kEps = 1.0f / 64;
@@ -342,19 +440,107 @@ bool DrawFaceAsBlit(Painter& painter, const View& view, const Face& f, TextureCa
   if (std::fabs(p1.y - p0.y) > kEps || std::fabs(p3.y - p2.y) > kEps || std::fabs(p2.x - p0.x) > kEps ||
       std::fabs(p3.x - p1.x) > kEps || std::fabs(centre.x - (p0.x + p1.x) * 0.5f) > kEps ||
       std::fabs(centre.y - (p0.y + p2.y) * 0.5f) > kEps)
-    return false;
-  Rect dst{std::min(p0.x, p1.x), std::min(p0.y, p2.y), std::fabs(p1.x - p0.x), std::fabs(p2.y - p0.y)};
-  if (dst.width < kEps || dst.height < kEps) return true;  // edge-on: nothing to see
-  const bool textured = f.texture && f.texture->width() > 0 && f.texture->height() > 0;
-  if (!textured) {
-    painter.FillRect(dst, f.color);
-    return true;
-  }
-  Rect uv = f.uv;
+    return Blit::No;
+  dst = {std::min(p0.x, p1.x), std::min(p0.y, p2.y), std::fabs(p1.x - p0.x), std::fabs(p2.y - p0.y)};
+  if (dst.width < kEps || dst.height < kEps) return Blit::Nothing;  // edge-on: nothing to see
+  uv = f.uv;
   if (p1.x < p0.x) uv = {uv.x + uv.width, uv.y, -uv.width, uv.height};  // u runs right to left
   if (p2.y < p0.y) uv = {uv.x, uv.y + uv.height, uv.width, -uv.height};
-  cache.DrawScaled(painter, dst, f.texture, f.color, uv);
-  return true;
+  return Blit::Rectangle;
+}
+
+void DrawBlit(Painter& painter, const Face& f, Rect dst, Rect uv, TextureCache& cache, long long& written) {
+  const PixelBounds b = painter.Cover(dst);
+  if (!b.empty() && f.color.a > 0) written += static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0);
+  if (f.texture && f.texture->width() > 0 && f.texture->height() > 0)
+    cache.DrawScaled(painter, dst, f.texture, f.color, uv);
+  else
+    painter.FillRect(dst, f.color);
+}
+
+bool DrawFaceAsBlit(Painter& painter, const View& view, const Face& f, TextureCache& cache, long long& written) {
+  Rect dst, uv;
+  const Blit plan = PlanBlit(view, f, dst, uv);
+  if (plan == Blit::Rectangle) DrawBlit(painter, f, dst, uv, cache, written);
+  return plan != Blit::No;
+}
+
+// The same for an opaque face drawn nearest first: the painter covers the
+// pixels whose centres lie in the rectangle, and draws each the same
+// whatever the clip, so the parts no nearer face has drawn are blitted alone
+// (rows with the same gaps as one rectangle). The doubling blit is the one
+// exception (whole pictures only): there the face is blitted whole through
+// the cache as every other frame draws it, and what nearer faces drew is put
+// back.
+bool DrawOpaqueFaceAsBlit(Painter& painter, const View& view, const Face& f, TextureCache& cache, Coverage& cover,
+                          long long& written) {
+  Rect dst, uv;
+  const Blit plan = PlanBlit(view, f, dst, uv);
+  if (plan != Blit::Rectangle) return plan != Blit::No;
+  const PixelBounds b = painter.Cover(dst);
+  if (b.empty()) return true;
+  bool any = false, all = true;
+  for (int y = b.y0; y < b.y1; ++y) {
+    any = any || cover.Any(y, b.x0, b.x1);
+    all = all && cover.Covers(y, b.x0, b.x1);
+  }
+  if (all) return true;
+  auto coverAll = [&] {
+    for (int y = b.y0; y < b.y1; ++y) cover.Add(y, b.x0, b.x1);
+  };
+  if (!any) {
+    DrawBlit(painter, f, dst, uv, cache, written);
+    return coverAll(), true;
+  }
+  const bool textured = f.texture && f.texture->width() > 0 && f.texture->height() > 0;
+  const bool doubled = textured && uv == Rect{0, 0, 1, 1} && MakeTint(f.color).plain() && dst.x == std::floor(dst.x) &&
+                       dst.y == std::floor(dst.y) && dst.width == 2.0f * f.texture->width() &&
+                       dst.height == 2.0f * f.texture->height();
+  Texture& target = painter.target();
+  const int ch = target.channels();
+  auto at = [&](int x, int y) { return target.data() + (static_cast<std::size_t>(y) * target.width() + x) * ch; };
+  if (doubled) {
+    const std::size_t rowBytes = static_cast<std::size_t>(b.x1 - b.x0) * ch;
+    thread_local std::vector<std::uint8_t> kept;
+    kept.resize(rowBytes * (b.y1 - b.y0));
+    for (int y = b.y0; y < b.y1; ++y) std::memcpy(kept.data() + (y - b.y0) * rowBytes, at(b.x0, y), rowBytes);
+    DrawBlit(painter, f, dst, uv, cache, written);
+    for (int y = b.y0; y < b.y1; ++y)
+      cover.Drawn(y, b.x0, b.x1, [&](int x0, int x1) {
+        std::memcpy(at(x0, y), kept.data() + (y - b.y0) * rowBytes + static_cast<std::size_t>(x0 - b.x0) * ch,
+                    static_cast<std::size_t>(x1 - x0) * ch);
+      });
+    return coverAll(), true;
+  }
+  thread_local std::vector<Coverage::Run> gaps, pending;
+  int from = b.y0;  // first row of the pending rectangles
+  auto flush = [&](int to) {
+    for (const Coverage::Run& r : pending) {
+      painter.SetClip(PixelBounds{r.x0, from, r.x1, to});
+      written += static_cast<long long>(r.x1 - r.x0) * (to - from);
+      if (textured)
+        painter.DrawTexture(dst, *f.texture, f.color, uv);
+      else
+        painter.FillRect(dst, f.color);
+    }
+    from = to;
+  };
+  pending.clear();
+  for (int y = b.y0; y < b.y1; ++y) {
+    gaps.clear();
+    cover.Gaps(y, b.x0, b.x1, [&](int x0, int x1) { gaps.push_back({x0, x1}); });
+    const bool same = gaps.size() == pending.size() &&
+                      std::equal(gaps.begin(), gaps.end(), pending.begin(), [](const Coverage::Run& p, const Coverage::Run& q) {
+                        return p.x0 == q.x0 && p.x1 == q.x1;
+                      });
+    if (!same) {
+      flush(y);
+      pending.swap(gaps);
+    }
+  }
+  flush(b.y1);
+  painter.ClearClip();
+  return coverAll(), true;
 }
 
 // Any other face: per row, the span of pixels inside the face's outline
@@ -362,7 +548,14 @@ bool DrawFaceAsBlit(Painter& painter, const View& view, const Face& f, TextureCa
 // edges land where the plain rasterizer puts them; inside, the texture
 // coordinates are solved exactly every few pixels and stepped linearly
 // between, in fixed point.
-void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane& pl, TextureCache& cache) {
+//
+// With cover (an opaque face drawn nearest first) only the span's pixels no
+// nearer face has drawn are sampled and written, on the same segments from
+// the span's left end, so each gets the value painting back to front gives
+// it; the whole span is then covered. opaqueBelow: every target pixel is
+// known opaque, so translucent texels blend without checking.
+void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane& pl, TextureCache& cache,
+                   long long& written, Coverage* cover = nullptr, bool opaqueBelow = false) {
   // Sutherland–Hodgman against z ≥ near and z ≤ far.
   Vec3 poly[8] = {f.a, f.a + f.e1, f.a + f.e1 + f.e2, f.a + f.e2};
   int count = 4;
@@ -391,6 +584,7 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
   const int y0 = std::max(0, static_cast<int>(std::floor(std::max(minY, -1e6f))) - 1);
   const int y1 = std::min(view.height, static_cast<int>(std::ceil(std::min(maxY, 1e6f))) + 1);
   if (y1 <= y0) return;
+  if (cover && cover->RowsFull(y0, y1)) return;  // wholly behind nearer faces
 
   const Paint paint = PaintOf(f, cache);
   const float tw = static_cast<float>(paint.iw), th = static_cast<float>(paint.ih);
@@ -432,6 +626,7 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
     // Pixel centres within [xl, xr], one more each side for the exact test to settle.
     int left = std::max(0, static_cast<int>(std::ceil(std::max(xl, -1e6f) - 0.5f)) - 1);
     int right = std::min(view.width - 1, static_cast<int>(std::floor(std::min(xr, 1e6f) - 0.5f)) + 1);
+    if (cover && (left > right || cover->Covers(py, left, right + 1))) continue;  // the settled span lies within
     const float dy = yc * (2 * view.tanY / view.height) - view.tanY;
     float sL = 0, tL = 0, sR = 0, tR = 0;
     while (left <= right && !solve(left, dy, sL, tL, true)) ++left;
@@ -441,67 +636,95 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
       sR = sL;
       tR = tL;
     }
-    std::uint8_t* d = target.data() + (static_cast<std::size_t>(py) * view.width + left) * ch;
-    if (!paint.texels) {
-      for (int px = left; px <= right; ++px, d += ch) ch == 4 ? Blend<4>(d, paint.flat) : Blend<3>(d, paint.flat);
-      continue;
-    }
-    // The row's texels first (untinted), then tinted and blended in one pass.
-    const int spanLength = right - left + 1;
-    line.resize(static_cast<std::size_t>(spanLength));
-    std::uint32_t* out = line.data();
-    float s0 = sL, t0 = tL;
-    for (int px = left; px <= right;) {
-      // The segment's far end: solved exactly (the span's last pixel is known inside).
-      const int end = std::min(px + kStep, right);
-      float s1 = sR, t1 = tR;
-      if (end != right && !solve(end, dy, s1, t1, false)) {  // rounding at a sliver: the last pixel's
-        s1 = sR;
-        t1 = tR;
+    std::uint8_t* row = target.data() + static_cast<std::size_t>(py) * view.width * ch;
+    // Pixels [a, b] of the span written; with texels, line holds the span's
+    // texels from its left end (untinted).
+    auto write = [&](int a, int b) {
+      std::uint8_t* d = row + static_cast<std::size_t>(a) * ch;
+      const int n = b - a + 1;
+      written += n;
+      if (!paint.texels) {
+        for (int k = 0; k < n; ++k, d += ch) ch == 4 ? Blend<4>(d, paint.flat) : Blend<3>(d, paint.flat);
+        return;
       }
-      const int n = end - px;
-      const int last = end == right ? n : n - 1;  // the far end belongs to the next segment
-      if (!fits(s0, t0) || !fits(s1, t1)) {  // far outside the texture: sample each pixel alone
-        for (int k = 0; k <= last; ++k) {
-          const float a = n ? static_cast<float>(k) / n : 0;
-          *out++ = SampleTexture(paint.texels, paint.iw, paint.ih, s0 + (s1 - s0) * a, t0 + (t1 - t0) * a);
+      const std::uint32_t* texels = line.data() + (a - left);
+      if (ch == 4 && paint.covers) {  // bilinear of opaque texels is opaque: nothing to blend
+        std::memcpy(d, texels, static_cast<std::size_t>(n) * 4);
+        return;
+      }
+      if (ch == 4 && (opaqueBelow || OpaqueRun(d, n))) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(texels);
+        paint.tinted ? CompositeOpaqueRow<RowSource::Premultiplied, true>(d, bytes, n, paint.tint)
+                     : CompositeOpaqueRow<RowSource::Premultiplied, false>(d, bytes, n, paint.tint);
+        return;
+      }
+      for (int k = 0; k < n; ++k, d += ch) {
+        const std::uint32_t p = paint.tinted ? Apply(texels[k], paint.tint) : texels[k];
+        ch == 4 ? Blend<4>(d, p) : Blend<3>(d, p);
+      }
+    };
+    // The texels of pixels [a, b] into line, segment by segment: a segment
+    // runs kStep pixels from the span's left end, both ends solved exactly
+    // (a later segment starts where the one before it ended).
+    auto sample = [&](int a, int b) {
+      const int lastSegment = right > left ? (right - left - 1) / kStep : 0;  // it ends at right
+      int px = left + std::min((a - left) / kStep, lastSegment) * kStep;
+      float s0 = sL, t0 = tL;
+      if (px != left && !solve(px, dy, s0, t0, false)) {  // as the segment before would have ended
+        s0 = sR;
+        t0 = tR;
+      }
+      for (;;) {
+        const int end = std::min(px + kStep, right);
+        float s1 = sR, t1 = tR;
+        if (end != right && !solve(end, dy, s1, t1, false)) {  // rounding at a sliver: the last pixel's
+          s1 = sR;
+          t1 = tR;
         }
-      } else {
-        auto S = static_cast<std::int32_t>(s0 * 65536.0f);
-        auto T = static_cast<std::int32_t>(t0 * 65536.0f);
-        const std::int32_t dS = n ? static_cast<std::int32_t>((s1 - s0) * 65536.0f / n) : 0;
-        const std::int32_t dT = n ? static_cast<std::int32_t>((t1 - t0) * 65536.0f / n) : 0;
-        // Texel rows and columns of the segment's ends: between them, linear.
-        const std::int32_t sLast = S + dS * last, tLast = T + dT * last;
-        const bool within = std::min(S, sLast) >= 0 && (std::max(S, sLast) >> 16) < paint.iw - 1 &&
-                            std::min(T, tLast) >= 0 && (std::max(T, tLast) >> 16) < paint.ih - 1;
-        if (within) {  // no clamping: the four texels are two neighbours in two rows
-          SampleRun(paint.texels, static_cast<std::size_t>(paint.iw), S, T, dS, dT, last + 1, out);
-          out += last + 1;
+        const int n = end - px;
+        const int last = end == right ? n : n - 1;  // the far end belongs to the next segment
+        const int from = std::max(a, px) - px, to = std::min(b - px, last);  // the pixels wanted, from px
+        std::uint32_t* out = line.data() + (px - left) + from;
+        if (!fits(s0, t0) || !fits(s1, t1)) {  // far outside the texture: sample each pixel alone
+          for (int k = from; k <= to; ++k) {
+            const float w = n ? static_cast<float>(k) / n : 0;
+            *out++ = SampleTexture(paint.texels, paint.iw, paint.ih, s0 + (s1 - s0) * w, t0 + (t1 - t0) * w);
+          }
         } else {
-          for (int k = 0; k <= last; ++k, S += dS, T += dT)
-            *out++ = SampleFixed(paint.texels, paint.iw, paint.ih, S >> 8, T >> 8);
+          auto S = static_cast<std::int32_t>(s0 * 65536.0f);
+          auto T = static_cast<std::int32_t>(t0 * 65536.0f);
+          const std::int32_t dS = n ? static_cast<std::int32_t>((s1 - s0) * 65536.0f / n) : 0;
+          const std::int32_t dT = n ? static_cast<std::int32_t>((t1 - t0) * 65536.0f / n) : 0;
+          // Texel rows and columns of the segment's ends: between them, linear.
+          const std::int32_t sLast = S + dS * last, tLast = T + dT * last;
+          const bool within = std::min(S, sLast) >= 0 && (std::max(S, sLast) >> 16) < paint.iw - 1 &&
+                              std::min(T, tLast) >= 0 && (std::max(T, tLast) >> 16) < paint.ih - 1;
+          S += dS * from;
+          T += dT * from;
+          if (within) {  // no clamping: the four texels are two neighbours in two rows
+            SampleRun(paint.texels, static_cast<std::size_t>(paint.iw), S, T, dS, dT, to - from + 1, out);
+          } else {
+            for (int k = from; k <= to; ++k, S += dS, T += dT)
+              *out++ = SampleFixed(paint.texels, paint.iw, paint.ih, S >> 8, T >> 8);
+          }
         }
+        if (end == right || px + last >= b) break;
+        px = end;
+        s0 = s1;
+        t0 = t1;
       }
-      if (end == right) break;
-      px = end;
-      s0 = s1;
-      t0 = t1;
-    }
-    if (ch == 4 && paint.covers) {  // bilinear of opaque texels is opaque: nothing to blend
-      std::memcpy(d, line.data(), static_cast<std::size_t>(spanLength) * 4);
+    };
+    if (paint.texels) line.resize(static_cast<std::size_t>(right - left + 1));
+    if (!cover) {
+      if (paint.texels) sample(left, right);
+      write(left, right);
       continue;
     }
-    if (ch == 4 && OpaqueRun(d, spanLength)) {
-      const auto* texels = reinterpret_cast<const std::uint8_t*>(line.data());
-      paint.tinted ? CompositeOpaqueRow<RowSource::Premultiplied, true>(d, texels, spanLength, paint.tint)
-                   : CompositeOpaqueRow<RowSource::Premultiplied, false>(d, texels, spanLength, paint.tint);
-      continue;
-    }
-    for (int k = 0; k < spanLength; ++k, d += ch) {
-      const std::uint32_t p = paint.tinted ? Apply(line[k], paint.tint) : line[k];
-      ch == 4 ? Blend<4>(d, p) : Blend<3>(d, p);
-    }
+    cover->Gaps(py, left, right + 1, [&](int a, int b) {
+      if (paint.texels) sample(a, b - 1);
+      write(a, b - 1);
+    });
+    cover->Add(py, left, right + 1);
   }
 }
 
@@ -637,26 +860,90 @@ void BlurBehind(Texture& target, const View& view, const Face& f, bool exact) {
   if (!halfSize || !HalfSizeBoxBlur(target, x0, y0, x1, y1, r)) BoxBlur(target, x0, y0, x1, y1, r);
 }
 
-void DrawFace(Painter& painter, const View& view, const Face& f, TextureCache& cache, bool exact) {
+void DrawFace(Painter& painter, const View& view, const Face& f, TextureCache& cache, bool exact, bool opaqueBelow,
+              long long& written) {
   if (!Visible(view, f)) return;
   if (f.blur > 0) BlurBehind(painter.target(), view, f, exact);
   if (exact) return DrawFaceExact(painter.target(), view, f, cache);
-  if (DrawFaceAsBlit(painter, view, f, cache)) return;
+  if (DrawFaceAsBlit(painter, view, f, cache, written)) return;
   Plane pl;
-  if (Solve(f, pl)) DrawFaceSpans(painter.target(), view, f, pl, cache);
+  if (Solve(f, pl)) DrawFaceSpans(painter.target(), view, f, pl, cache, written, nullptr, opaqueBelow);
 }
 
+// An opaque face drawn nearest first, where no nearer one has drawn.
+void DrawOpaqueFace(Painter& painter, const View& view, const Face& f, TextureCache& cache, Coverage& cover,
+                    bool opaqueBelow, long long& written) {
+  if (!Visible(view, f)) return;
+  if (DrawOpaqueFaceAsBlit(painter, view, f, cache, cover, written)) return;
+  Plane pl;
+  if (Solve(f, pl)) DrawFaceSpans(painter.target(), view, f, pl, cache, written, &cover, opaqueBelow);
+}
+
+// True when every texel is opaque, remembered by the texture's version.
+bool OpaqueTexels(const TexturePtr& t, detail::OpacityMemo& memo) {
+  if (t->format() == TextureFormat::RGB8) return true;
+  if (memo.version == t->version() && memo.source.lock() == t) return memo.opaque;
+  const std::uint8_t* p = t->data();
+  const std::size_t n = static_cast<std::size_t>(t->width()) * t->height();
+  bool opaque = true;
+  for (std::size_t i = 0; i < n && opaque; i += 4096) {  // in blocks: a translucent one ends it early
+    std::uint32_t all = 0xFF000000u;
+    for (std::size_t k = i, e = std::min(n, i + 4096); k < e; ++k) {
+      std::uint32_t texel;
+      std::memcpy(&texel, p + 4 * k, 4);
+      all &= texel;
+    }
+    opaque = (all >> 24) == 255;
+  }
+  memo = {t, t->version(), opaque};
+  return opaque;
+}
+
+struct WorldOptions {
+  bool exact;        // the plain rasterizer, back to front
+  bool frontToBack;  // opaque worlds nearest first
+  detail::OpacityMemo& background;
+  long long& written;  // pixels the faces wrote
+};
+
 // Each mask's faces sorted among themselves and drawn over the ones before.
-void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCache& cache, bool exact,
+// When every face that shows is opaque, the same picture is drawn the other
+// way round, nearest first, each pixel by the face a back-to-front painting
+// would have left there.
+void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCache& cache, const WorldOptions& o,
                std::span<const std::uint32_t> masks) {
   Painter painter(target);
-  painter.Clear(cam.clearColor);
-  if (cam.backgroundTexture)
+  const TexturePtr& background = cam.backgroundTexture;
+  // An opaque background (the AR camera's picture) covers every pixel: a clear under it never shows.
+  const bool covered = !o.exact && background && background->width() > 0 && background->height() > 0 &&
+                       OpaqueTexels(background, o.background);
+  if (!covered) painter.Clear(cam.clearColor);
+  if (background)
     cache.DrawScaled(painter, {0, 0, static_cast<float>(target.width()), static_cast<float>(target.height())},
-                     cam.backgroundTexture, Color::White(), cam.backgroundUvRect);
+                     background, Color::White(), cam.backgroundUvRect);
+  // Source-over onto opaque pixels leaves them opaque, whatever is drawn.
+  const bool opaqueBelow = target.channels() == 4 && (covered || ToByte(cam.clearColor.a) == 255);
   const View view = ViewOf(cam, target);
-  for (std::uint32_t mask : masks)
-    for (const Face& f : CollectFaces(rt, cam, mask)) DrawFace(painter, view, f, cache, exact);
+  o.written = 0;
+  std::vector<std::vector<Face>> layers;
+  layers.reserve(masks.size());
+  bool opaque = !o.exact && o.frontToBack;
+  for (std::uint32_t mask : masks) {
+    layers.push_back(CollectFaces(rt, cam, mask));
+    for (const Face& f : layers.back()) opaque = opaque && (!Visible(view, f) || OpaqueFace(f, cache));
+  }
+  if (!opaque) {
+    for (const auto& faces : layers)
+      for (const Face& f : faces) DrawFace(painter, view, f, cache, o.exact, opaqueBelow, o.written);
+    return;
+  }
+  thread_local Coverage cover;
+  cover.Reset(target.width(), target.height());
+  for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer)
+    for (auto f = layer->rbegin(); f != layer->rend(); ++f) {
+      if (cover.Full()) return;
+      DrawOpaqueFace(painter, view, *f, cache, cover, opaqueBelow, o.written);
+    }
 }
 
 /* UI */
@@ -734,6 +1021,7 @@ Renderer& Renderer::Current() { return Of(Runtime::Current()); }
 
 void Renderer::SetEnabled(bool enabled) { _enabled = enabled; }
 void Renderer::SetExactFaces(bool exact) { _exactFaces = exact; }
+void Renderer::SetFrontToBack(bool frontToBack) { _frontToBack = frontToBack; }
 
 void Renderer::RunStage() {
   if (!_enabled) return;
@@ -745,14 +1033,14 @@ void Renderer::RunStage() {
 void Renderer::RenderCamera(Runtime& runtime, const Camera& camera, Texture& target) {
   if (target.width() == 0 || target.height() == 0) return;
   Renderer& r = Of(runtime);
-  DrawWorld(runtime, camera, target, r._cache, r._exactFaces, {&camera.cullingMask, 1});
+  DrawWorld(runtime, camera, target, r._cache, {r._exactFaces, r._frontToBack, r._background, r._worldPixels}, {&camera.cullingMask, 1});
 }
 
 void Renderer::RenderCameraLayers(Runtime& runtime, const Camera& camera, Texture& target,
                                   std::span<const std::uint32_t> masks) {
   if (target.width() == 0 || target.height() == 0) return;
   Renderer& r = Of(runtime);
-  DrawWorld(runtime, camera, target, r._cache, r._exactFaces, masks);
+  DrawWorld(runtime, camera, target, r._cache, {r._exactFaces, r._frontToBack, r._background, r._worldPixels}, masks);
 }
 
 void Renderer::Render(Runtime& runtime, Texture& target) {
@@ -760,7 +1048,7 @@ void Renderer::Render(Runtime& runtime, Texture& target) {
   Renderer& r = Of(runtime);
   TextureCache& cache = r._cache;
   if (Camera* cam = Camera::main(runtime)) {
-    DrawWorld(runtime, *cam, target, cache, r._exactFaces, {&cam->cullingMask, 1});
+    DrawWorld(runtime, *cam, target, cache, {r._exactFaces, r._frontToBack, r._background, r._worldPixels}, {&cam->cullingMask, 1});
   } else {
     Painter(target).Clear(Color::Black());
   }

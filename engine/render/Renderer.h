@@ -3,9 +3,12 @@
 // drawing into the screen image, a Texture of the screen's size:
 //  1. the main camera's clear colour, then its background texture stretched
 //     over the whole screen (the AR camera image); black without a camera;
+//     no clear under an opaque background, which covers it all;
 //  2. the world that camera sees: QuadRenderers and BoxRenderers of active
 //     objects whose layer is in its culling mask, back to front by the depth
-//     of each face's centre (painter's algorithm), perspective-correct; a
+//     of each face's centre (painter's algorithm), perspective-correct; when
+//     every face is opaque, the same picture nearest first, each pixel drawn
+//     once (front to back, by the pixels each face covers); a
 //     quad whose material has a positive "_BlurStrength" first blurs what is
 //     drawn under its outline, by that many screen widths (up to 0.05;
 //     wide blurs of large rectangles at half size);
@@ -21,6 +24,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -35,7 +39,14 @@ class Camera;
 namespace detail {
 template <typename T>
 T& ServiceOf(Runtime&, Stage);
-}
+
+// Whether a texture's texels are all opaque, as of one version of it.
+struct OpacityMemo {
+  std::weak_ptr<const Texture> source;
+  std::uint64_t version = ~0ull;
+  bool opaque = false;
+};
+}  // namespace detail
 
 class Renderer {
  public:
@@ -52,11 +63,18 @@ class Renderer {
   // Off by default.
   void SetExactFaces(bool exact);
   bool exactFaces() const { return _exactFaces; }
+  // Opaque worlds nearest first (on, the default) or back to front like any
+  // other: the measure the nearest-first picture is compared against.
+  void SetFrontToBack(bool frontToBack);
+  bool frontToBack() const { return _frontToBack; }
 
   void Render();                                 // draw a frame into the screen image now
   const Texture& ReadScreen();                   // the last frame (drawn now when disabled or none yet)
   bool Screenshot(const std::string& pngPath);   // ReadScreen written as PNG
   long long framesRendered() const { return _frames; }
+  // Pixels the world's faces wrote in the last world drawn, by the fast
+  // paths: the screen's pixels times the overdraw.
+  long long worldPixelsWritten() const { return _worldPixels; }
 
   // One frame of this runtime (main camera, then canvases) into any target.
   static void Render(Runtime& runtime, Texture& target);
@@ -78,8 +96,11 @@ class Renderer {
   Runtime& _runtime;
   bool _enabled = false;
   bool _exactFaces = false;
+  bool _frontToBack = true;
   long long _frames = 0;
+  long long _worldPixels = 0;
   TextureCache _cache;
+  detail::OpacityMemo _background;  // the last camera background drawn
   Texture _screen{0, 0};
 };
 
