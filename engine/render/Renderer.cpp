@@ -912,17 +912,6 @@ struct WorldOptions {
 // would have left there.
 void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCache& cache, const WorldOptions& o,
                std::span<const std::uint32_t> masks) {
-  Painter painter(target);
-  const TexturePtr& background = cam.backgroundTexture;
-  // An opaque background (the AR camera's picture) covers every pixel: a clear under it never shows.
-  const bool covered = !o.exact && background && background->width() > 0 && background->height() > 0 &&
-                       OpaqueTexels(background, o.background);
-  if (!covered) painter.Clear(cam.clearColor);
-  if (background)
-    cache.DrawScaled(painter, {0, 0, static_cast<float>(target.width()), static_cast<float>(target.height())},
-                     background, Color::White(), cam.backgroundUvRect);
-  // Source-over onto opaque pixels leaves them opaque, whatever is drawn.
-  const bool opaqueBelow = target.channels() == 4 && (covered || ToByte(cam.clearColor.a) == 255);
   const View view = ViewOf(cam, target);
   o.written = 0;
   std::vector<std::vector<Face>> layers;
@@ -932,6 +921,21 @@ void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCac
     layers.push_back(CollectFaces(rt, cam, mask));
     for (const Face& f : layers.back()) opaque = opaque && (!Visible(view, f) || OpaqueFace(f, cache));
   }
+  Painter painter(target);
+  const TexturePtr& background = cam.backgroundTexture;
+  // An opaque background (the AR camera's picture) covers every pixel: a
+  // clear under it never shows. Opaque faces without a background: the
+  // clear colour goes only where no face drew, afterwards.
+  const bool covered = !o.exact && background && background->width() > 0 && background->height() > 0 &&
+                       OpaqueTexels(background, o.background);
+  const bool clearAfter = opaque && !background;
+  if (!covered && !clearAfter) painter.Clear(cam.clearColor);
+  if (background)
+    cache.DrawScaled(painter, {0, 0, static_cast<float>(target.width()), static_cast<float>(target.height())},
+                     background, Color::White(), cam.backgroundUvRect);
+  // Source-over onto opaque pixels leaves them opaque, whatever is drawn
+  // (and an opaque face's pixels are its own, whatever lies below).
+  const bool opaqueBelow = target.channels() == 4 && (covered || ToByte(cam.clearColor.a) == 255);
   if (!opaque) {
     for (const auto& faces : layers)
       for (const Face& f : faces) DrawFace(painter, view, f, cache, o.exact, opaqueBelow, o.written);
@@ -939,11 +943,18 @@ void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCac
   }
   thread_local Coverage cover;
   cover.Reset(target.width(), target.height());
-  for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer)
-    for (auto f = layer->rbegin(); f != layer->rend(); ++f) {
-      if (cover.Full()) return;
+  for (auto layer = layers.rbegin(); layer != layers.rend() && !cover.Full(); ++layer)
+    for (auto f = layer->rbegin(); f != layer->rend() && !cover.Full(); ++f)
       DrawOpaqueFace(painter, view, *f, cache, cover, opaqueBelow, o.written);
-    }
+  if (!clearAfter) return;
+  const Color c = cam.clearColor;
+  const std::uint8_t px[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+  const int ch = target.channels();
+  for (int y = 0; y < target.height(); ++y)
+    cover.Gaps(y, 0, target.width(), [&](int x0, int x1) {
+      std::uint8_t* d = target.data() + (static_cast<std::size_t>(y) * target.width() + x0) * ch;
+      for (int x = x0; x < x1; ++x, d += ch) std::memcpy(d, px, static_cast<std::size_t>(ch));
+    });
 }
 
 /* UI */
