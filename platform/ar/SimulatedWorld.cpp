@@ -447,36 +447,84 @@ void SimulatedWorld::Draw(const Pose& view, float fieldOfView, engine::Texture& 
   for (int layer : layers) masks.push_back(1u << layer);
   eye->backgroundTexture = nullptr;
   engine::Renderer::RenderCameraLayers(_runtime, *eye, target, masks);
+  ++_picturesDrawn;
   room->SetActive(false);
 }
+
+namespace {
+
+// The CPU image's frame: the sensor's size, each drawn pixel a block of its.
+constexpr int kBlock = 2;
+
+// A texture to draw a new frame into. Memory nobody else holds any more is
+// drawn over, under a new owner, so that no conversion of the old frame
+// kept aside is taken for one of the new; a held frame keeps its bytes.
+std::shared_ptr<engine::Texture> Recycled(std::shared_ptr<engine::Texture>& old, int width, int height) {
+  if (old && old.use_count() == 1 && old->width() == width && old->height() == height)
+    return std::make_shared<engine::Texture>(std::move(*old));
+  return std::make_shared<engine::Texture>(width, height);
+}
+
+}  // namespace
 
 bool SimulatedWorld::TryAcquireLatestCpuImage(XRCpuImage& image) {
   if (_state != ARSessionState::SessionTracking) return false;
   const SimulatedDevice& device = CurrentSimulatedDevice();
   const int w = device.cameraWidth, h = device.cameraHeight;
   if (w <= 0 || h <= 0) return false;
-  // The sensor's frame holds half its reported detail, as the screen's
-  // picture does; the decoders read it halved anyway.
-  constexpr int kBlock = 2;
+  _cpuImageAsked = _runtime.time().frameCount;
   const int sw = (w + kBlock - 1) / kBlock, sh = (h + kBlock - 1) / kBlock;
-  if (!_image || _imageVersion != _version || _image->width() != sw || _image->height() != sh ||
+  if (!_image || _imageVersion != _version || _image->width() != sw || _image->height() < sh + _imageRow ||
       _imageFov != device.cameraFieldOfView) {
-    if (!_image || _image.use_count() > 1 || _image->width() != sw || _image->height() != sh) {
-      // A held image keeps its bytes: the new frame gets its own.
-      _image = std::make_shared<engine::Texture>(sw, sh);
-    } else {
-      // Nobody holds the last frame, so its pixels are drawn over; under a
-      // new owner, so that no conversion of the old frame kept aside is
-      // taken for one of this.
-      _image = std::make_shared<engine::Texture>(std::move(*_image));
-    }
+    if (_image && _image->width() == sw && _image->height() == sh) _spare = std::move(_image);
+    _image = Recycled(_spare, sw, sh);
+    _spare.reset();
+    _imageRow = 0;
     Draw(_device, device.cameraFieldOfView, *_image);
     _imageVersion = _version;
     _imageFov = device.cameraFieldOfView;
     ++_imagesDrawn;
   }
-  image = XRCpuImage(std::shared_ptr<const std::uint8_t>(_image, _image->data()), _image->byteSize(), w, h, kBlock,
-                     true, _runtime.time().unscaledTime);
+  const std::size_t offset = static_cast<std::size_t>(_imageRow) * sw * 4;
+  image = XRCpuImage(std::shared_ptr<const std::uint8_t>(_image, _image->data() + offset),
+                     static_cast<std::size_t>(sw) * sh * 4, w, h, kBlock, true, _runtime.time().unscaledTime);
+  return true;
+}
+
+bool SimulatedWorld::RenderBackgroundWithCpuImage(const engine::Camera& camera, engine::TexturePtr& picture,
+                                                  engine::Rect& uv) {
+  if (_state != ARSessionState::SessionTracking || _cpuImageAsked < _runtime.time().frameCount - 1) return false;
+  const SimulatedDevice& device = CurrentSimulatedDevice();
+  const int w = device.cameraWidth, h = device.cameraHeight;
+  const int cw = camera.pixelWidth(), ch = camera.pixelHeight();
+  if (w <= 0 || h <= 0 || cw <= 0 || ch <= 0) return false;
+  const int sw = (w + kBlock - 1) / kBlock, sh = (h + kBlock - 1) / kBlock;
+  const double tanY = std::tan(device.cameraFieldOfView * 0.5 * engine::kDeg2Rad);
+  const double density = sh / (2 * tanY);  // pixels a unit of tangent
+  const double screenTanY = std::tan(camera.fieldOfView * 0.5 * engine::kDeg2Rad);
+  const double screenTanX = screenTanY * cw / ch;
+  // The screen's view must lie within the CPU image's columns and reach
+  // past its rows; a wide screen gains nothing from the wide image anyway.
+  if (screenTanX * density > sw / 2.0 + 1e-6 || screenTanY < tanY) return false;
+  // The CPU image as the middle rows, as many more above as below.
+  const int extra = static_cast<int>(std::ceil((2 * screenTanY * density - sh) / 2 - 1e-6));
+  const int height = sh + 2 * extra;
+  const float fov = static_cast<float>(2 * std::atan(height / (2 * density)) * engine::kRad2Deg);
+
+  std::shared_ptr<engine::Texture> last = std::move(_image);
+  _image = Recycled(_spare, sw, height);
+  _spare = std::move(last);
+  Draw(_device, fov, *_image);
+  _image->Apply();
+  _imageRow = extra;
+  _imageVersion = _version;
+  _imageFov = device.cameraFieldOfView;
+  ++_imagesDrawn;
+
+  const double shownWidth = 2 * screenTanX * density, shownHeight = 2 * screenTanY * density;
+  uv = {static_cast<float>((sw - shownWidth) / (2.0 * sw)), static_cast<float>((height - shownHeight) / (2.0 * height)),
+        static_cast<float>(shownWidth / sw), static_cast<float>(shownHeight / height)};
+  picture = _image;
   return true;
 }
 

@@ -16,7 +16,8 @@
 //   seeing it, and every enabled camera manager gets one frame event.
 // Camera images are drawn by the engine's software renderer from the room,
 // only when something changed since the last drawing; the picture behind
-// the AR camera at half the screen's resolution.
+// the AR camera at half the screen's resolution, the CPU image at half the
+// sensor's, and the two as one drawing while both are wanted.
 //
 // The room's scene objects live in the persistent scene on their own layer,
 // inactive except while a picture is drawn, so no game camera or find sees
@@ -135,10 +136,19 @@ class SimulatedWorld {
   // and a quarter of the pixels is what keeps a moving phone's frame short.
   void RenderBackground(const engine::Camera& camera, engine::Texture& target);
   static constexpr int kBackgroundDivisor = 2;
+  // The picture behind camera drawn together with this frame's CPU image,
+  // while the CPU image is being asked for (it was in the last frame):
+  // both are views from the device along the same axis, the screen's
+  // taller and the CPU image's wider, so one drawing of their union at the
+  // CPU image's density holds both. Gives the drawing and the part of it
+  // the screen shows. False, with nothing drawn, when the CPU image is not
+  // wanted or the two views do not nest that way; RenderBackground then.
+  bool RenderBackgroundWithCpuImage(const engine::Camera& camera, engine::TexturePtr& picture, engine::Rect& uv);
   // The same view at target's own size (nothing for an empty target).
   void RenderView(const engine::Camera& camera, engine::Texture& target);
   std::uint64_t version() const { return _version; }  // grows whenever what the camera sees changes
-  int imagesDrawn() const { return _imagesDrawn; }
+  int imagesDrawn() const { return _imagesDrawn; }     // CPU images drawn, alone or with the screen's picture
+  int picturesDrawn() const { return _picturesDrawn; }  // drawings of the room of any kind
 
   /* MANAGERS (called by the components as they are enabled and disabled) */
   void Register(ARSession* s);
@@ -217,11 +227,15 @@ class SimulatedWorld {
   engine::Ref<engine::SceneObject> _room, _eye;
   std::uint64_t _version = 1;
   int _imagesDrawn = 0;
-  // The last CPU image as drawn, a pixel for each 2 x 2 of the sensor's;
-  // shared with the images handed out.
-  std::shared_ptr<engine::Texture> _image;
+  // The last CPU image as drawn, a pixel for each 2 x 2 of the sensor's:
+  // its own picture, or the middle rows of one drawn with the screen's;
+  // shared with the images handed out and the screen's background.
+  std::shared_ptr<engine::Texture> _image, _spare;  // _spare: the drawing before, for reuse
+  int _imageRow = 0;                                // first row (from the bottom) of the CPU image in it
   std::uint64_t _imageVersion = 0;
   float _imageFov = 0;
+  long long _cpuImageAsked = -2;  // frame the CPU image was last asked for
+  int _picturesDrawn = 0;
 
   std::vector<engine::Ref<ARSession>> _sessions;
   std::vector<engine::Ref<ARSessionOrigin>> _origins;

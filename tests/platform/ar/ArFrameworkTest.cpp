@@ -641,6 +641,93 @@ TEST(ArCameraImageTest, AHeldImageKeepsItsPictureAndNewFramesConvertAfresh) {
   EXPECT_EQ(quarter(again), without);
 }
 
+// Mean channel difference and the share of pixels more than 64 off in
+// some channel, between two pictures of one size.
+std::pair<double, double> Difference(const engine::Texture& a, const engine::Texture& b) {
+  double sum = 0;
+  int far = 0;
+  for (std::size_t i = 0; i < a.byteSize(); i += 4) {
+    int worst = 0;
+    for (int k = 0; k < 3; ++k) {
+      const int d = std::abs(int(a.data()[i + k]) - int(b.data()[i + k]));
+      sum += d;
+      worst = std::max(worst, d);
+    }
+    far += worst > 64;
+  }
+  const double pixels = static_cast<double>(a.width()) * a.height();
+  return {sum / (pixels * 3), far / pixels};
+}
+
+// While the code reader asks for the CPU image every frame and the phone
+// moves, one drawing of the room serves the screen's picture and the CPU
+// image; with only one of them wanted, only that one is drawn.
+TEST(ArCameraImageTest, AMovingPhoneDrawsTheRoomOnceForTheScreenAndTheCpuImage) {
+  struct Case {
+    const char* what;
+    SimulatedPlace place;
+  } cases[] = {{"park", SimulatedPlace::Park}, {"living room", SimulatedPlace::Home}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArScene scene;
+    engine::Input::Of(scene.rt).SetScreenSize(540, 960);
+    scene.world().SetPlace(c.place);
+    scene.world().ShowCardInFront("BOTHVIEWS", 0.45f, 0.16f);
+    scene.cameraManager->showBackground = true;
+    std::vector<engine::Texture> pictures;
+    scene.cameraManager->frameReceived.AddListener(
+        [&](const ARCameraFrameEventArgs&) { pictures.push_back(Picture(scene)); });
+    scene.UntilTracking();
+    scene.Steps(2);
+    for (int frame = 0; frame < 3; ++frame) {
+      const int drawn = scene.world().picturesDrawn();
+      scene.world().Move({}, 0.3f);
+      scene.Steps(1);
+      EXPECT_EQ(scene.world().picturesDrawn(), drawn + 1) << "frame " << frame;
+    }
+    const engine::TexturePtr shown = scene.camera->backgroundTexture;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->width(), 960) << "the CPU image's width";
+    EXPECT_NE(scene.camera->backgroundUvRect, (engine::Rect{0, 0, 1, 1}));
+
+    // The screen sees what the full-size view shows, as closely as its own half-size picture does.
+    engine::Texture full(540, 960), screen(540, 960);
+    scene.world().RenderView(*scene.camera, full);
+    engine::Renderer::RenderCamera(scene.rt, *scene.camera, screen);
+    const auto [mean, far] = Difference(full, screen);
+    EXPECT_LT(mean, 4.0);
+    EXPECT_LT(far, 0.01);
+
+    // The CPU image is the one it would be drawn alone, and its code reads.
+    const engine::Texture together = pictures.back();
+    scene.cameraManager->showBackground = false;
+    scene.world().Move({}, 0.001f);
+    scene.world().Move({}, -0.001f);
+    const int drawn = scene.world().picturesDrawn();
+    const engine::Texture alone = Picture(scene);
+    EXPECT_EQ(scene.world().picturesDrawn(), drawn + 1);
+    const auto [cpuMean, cpuFar] = Difference(together, alone);
+    EXPECT_LT(cpuMean, 0.5);
+    EXPECT_LT(cpuFar, 0.001);
+    auto reader = platform::qrdecode::CreateZxingDecoder();
+    EXPECT_EQ(reader->Decode(together.data(), together.width(), together.height()), "BOTHVIEWS");
+
+    // The screen alone: the reader has stopped asking.
+    pictures.clear();
+    scene.cameraManager->frameReceived.RemoveAllListeners();
+    scene.cameraManager->showBackground = true;
+    scene.world().Move({}, 0.3f);
+    scene.Steps(1);  // the reader asked in the frame before
+    const int before = scene.world().picturesDrawn(), cpuBefore = scene.world().imagesDrawn();
+    scene.world().Move({}, 0.3f);
+    scene.Steps(1);
+    EXPECT_EQ(scene.world().picturesDrawn(), before + 1);
+    EXPECT_EQ(scene.world().imagesDrawn(), cpuBefore) << "no CPU image drawn while nobody asks";
+    EXPECT_EQ(scene.camera->backgroundTexture->width(), 270);
+    EXPECT_EQ(scene.camera->backgroundUvRect, (engine::Rect{0, 0, 1, 1}));
+  }
+}
+
 // The picture behind the AR camera is drawn at half the screen's size in
 // each direction (rounded up) and stretched over the screen; stretched, it
 // stays close to the same view drawn at the screen's size: on average a few
