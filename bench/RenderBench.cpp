@@ -24,7 +24,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
@@ -33,6 +35,7 @@
 #include "engine/render/Painter.h"
 #include "engine/render/QuadRenderer.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Sampler.h"
 #include "engine/render/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
@@ -199,6 +202,39 @@ void BM_TextBlock(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TextBlock)->Unit(benchmark::kMicrosecond);
+
+// The world faces' texel sampler alone: a 1080-pixel row in the renderer's
+// 8-pixel segments over a 512 × 512 sprite, a fraction of a texel a pixel
+// (magnified, the near park) or several (minified, the far park).
+void BM_SampleRun(benchmark::State& state) {
+  constexpr int kSize = 512, kRun = 8, kRow = 1080;
+  std::vector<std::uint32_t> tex(kSize * kSize);
+  std::uint32_t seed = 1;
+  for (auto& t : tex) {
+    seed = seed * 1664525u + 1013904223u;
+    const std::uint32_t a = seed >> 24;
+    t = pixel::Pack(((seed >> 4) & 0xFF) * a / 255, ((seed >> 12) & 0xFF) * a / 255, (seed & 0xFF) * a / 255, a);
+  }
+  const bool minified = state.range(0) != 0;
+  const auto run = state.range(1) ? pixel::sampler::RunPortable : pixel::SampleRun;
+  const std::int32_t dS = minified ? 0x2C000 : 0x4000, dT = minified ? 0x9000 : 0x1800;
+  std::vector<std::uint32_t> out(kRow);
+  for (auto _ : state) {
+    std::int32_t S = 0x8000, T = 0x10000;
+    for (int px = 0; px < kRow; px += kRun) {
+      run(tex.data(), kSize, S, T, dS, dT, kRun, out.data() + px);
+      S = (S + dS * kRun) % ((kSize - 40) << 16);  // room for the next run's steps
+      T = (T + dT * kRun) % ((kSize - 40) << 16);
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kRow);
+}
+BENCHMARK(BM_SampleRun)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"minified", "portable"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

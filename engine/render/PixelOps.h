@@ -227,37 +227,30 @@ inline std::uint32_t Bilinear(const std::uint32_t* top, const std::uint32_t* bot
   return out;
 }
 
-// Bilinear for two pixels at once, a and b each pointing at its top-left
-// texel pair with the bottom pair w texels on: the same values as Bilinear
-// for each, written to out[0] and out[1].
-inline void Bilinear2(const std::uint32_t* a, const std::uint32_t* b, std::size_t w, std::uint32_t fxa,
-                      std::uint32_t fya, std::uint32_t fxb, std::uint32_t fyb, std::uint32_t* out) {
-  U8x8 ta, ba, tb, bb;
-  std::memcpy(&ta, a, 8);
-  std::memcpy(&ba, a + w, 8);
-  std::memcpy(&tb, b, 8);
-  std::memcpy(&bb, b + w, 8);
-  const U16x8 TA = __builtin_convertvector(ta, U16x8), BA = __builtin_convertvector(ba, U16x8),
-              TB = __builtin_convertvector(tb, U16x8), BB = __builtin_convertvector(bb, U16x8);
-  const U16x8 topLeft = __builtin_shufflevector(TA, TB, 0, 1, 2, 3, 8, 9, 10, 11);
-  const U16x8 topRight = __builtin_shufflevector(TA, TB, 4, 5, 6, 7, 12, 13, 14, 15);
-  const U16x8 bottomLeft = __builtin_shufflevector(BA, BB, 0, 1, 2, 3, 8, 9, 10, 11);
-  const U16x8 bottomRight = __builtin_shufflevector(BA, BB, 4, 5, 6, 7, 12, 13, 14, 15);
-  const auto xa = static_cast<std::uint16_t>(fxa), xb = static_cast<std::uint16_t>(fxb);
-  const auto ya = static_cast<std::uint16_t>(fya), yb = static_cast<std::uint16_t>(fyb);
-  const U16x8 wx = {xa, xa, xa, xa, xb, xb, xb, xb}, wy = {ya, ya, ya, ya, yb, yb, yb, yb};
-  const U16x8 top = (topLeft * (256 - wx) + topRight * wx) >> 8;
-  const U16x8 bottom = (bottomLeft * (256 - wx) + bottomRight * wx) >> 8;
-  const U16x8 v = (top * (256 - wy) + bottom * wy) >> 8;
-  const U8x8 bytes = __builtin_convertvector(v, U8x8);
-  std::memcpy(out, &bytes, 8);
-}
-
-// True when every pixel of the RGBA8 run is opaque.
+// True when every pixel of the RGBA8 run is opaque. Sixteen pixels ANDed at
+// a time, so a see-through pixel stops the scan within its block.
 inline bool OpaqueRun(const std::uint8_t* d, int n) {
-  std::uint8_t all = 255;
-  for (int i = 0; i < n; ++i) all &= d[4 * i + 3];
-  return all == 255;
+  using U32x4 = std::uint32_t __attribute__((vector_size(16)));
+  constexpr std::uint64_t kAlphas = 0xFF000000FF000000u;
+  int i = 0;
+  for (; i + 16 <= n; i += 16, d += 64) {
+    U32x4 a, b, c, e;
+    std::memcpy(&a, d, 16);
+    std::memcpy(&b, d + 16, 16);
+    std::memcpy(&c, d + 32, 16);
+    std::memcpy(&e, d + 48, 16);
+    const U32x4 all = a & b & c & e;
+    std::uint64_t half[2];
+    std::memcpy(half, &all, 16);
+    if (((half[0] & half[1]) & kAlphas) != kAlphas) return false;
+  }
+  std::uint32_t all = 0xFFFFFFFFu;
+  for (; i < n; ++i, d += 4) {
+    std::uint32_t p;
+    std::memcpy(&p, d, 4);
+    all &= p;
+  }
+  return (all >> 24) == 255;
 }
 
 inline std::uint32_t ReadTexel(const std::uint8_t* s, int channels) {

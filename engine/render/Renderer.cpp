@@ -14,6 +14,7 @@
 #include "engine/render/Painter.h"
 #include "engine/render/PixelOps.h"
 #include "engine/render/QuadRenderer.h"
+#include "engine/render/Sampler.h"
 #include "engine/physics/ParticleEmitter.h"
 #include "engine/render/Text.h"
 #include "engine/ui/EventSystem.h"
@@ -164,50 +165,6 @@ std::vector<Face> CollectFaces(const Runtime& rt, const Camera& cam, std::uint32
   for (Face& f : faces) f.depth = (f.a + f.e1 * 0.5f + f.e2 * 0.5f).z;
   std::stable_sort(faces.begin(), faces.end(), [](const Face& x, const Face& y) { return x.depth > y.depth; });
   return faces;
-}
-
-// Bilinear and clamped over premultiplied texels; si and ti in texels from
-// the first texel's centre, in 8-bit fixed point.
-inline std::uint32_t SampleFixed(const std::uint32_t* texels, int w, int h, int si, int ti) {
-  const auto fx = static_cast<std::uint32_t>(si & 255), fy = static_cast<std::uint32_t>(ti & 255);
-  const int x0 = std::clamp(si >> 8, 0, w - 1), x1 = std::clamp((si >> 8) + 1, 0, w - 1);
-  const int y0 = std::clamp(ti >> 8, 0, h - 1), y1 = std::clamp((ti >> 8) + 1, 0, h - 1);
-  const std::uint32_t* r0 = texels + static_cast<std::size_t>(y0) * w;
-  const std::uint32_t* r1 = texels + static_cast<std::size_t>(y1) * w;
-  return Lerp(Lerp(r0[x0], r0[x1], fx), Lerp(r1[x0], r1[x1], fx), fy);
-}
-
-// count texels sampled bilinearly from (S, T) stepping by (dS, dT), in
-// 16.16 fixed point, all within the texture with a neighbour right and up.
-void SampleRun(const std::uint32_t* __restrict tex, std::size_t w, std::int32_t S, std::int32_t T, std::int32_t dS,
-               std::int32_t dT, int count, std::uint32_t* __restrict out) {
-  int k = 0;
-  for (; k + 2 <= count; k += 2, S += 2 * dS, T += 2 * dT, out += 2) {
-    const std::int32_t S1 = S + dS, T1 = T + dT;
-    const std::uint32_t* a = tex + static_cast<std::size_t>(T >> 16) * w + (S >> 16);
-    const std::uint32_t* b = tex + static_cast<std::size_t>(T1 >> 16) * w + (S1 >> 16);
-    std::uint64_t q[4];
-    std::memcpy(&q[0], a, 8);
-    std::memcpy(&q[1], a + w, 8);
-    std::memcpy(&q[2], b, 8);
-    std::memcpy(&q[3], b + w, 8);
-    if ((q[0] | q[1] | q[2] | q[3]) == 0) {  // among a sprite's clear texels: nothing to weigh
-      out[0] = out[1] = 0;
-      continue;
-    }
-    Bilinear2(a, b, w, (S >> 8) & 255, (T >> 8) & 255, (S1 >> 8) & 255, (T1 >> 8) & 255, out);
-  }
-  if (k < count) {
-    const std::uint32_t* r0 = tex + static_cast<std::size_t>(T >> 16) * w + (S >> 16);
-    *out = Bilinear(r0, r0 + w, (S >> 8) & 255, (T >> 8) & 255);
-  }
-}
-
-// The same with s and t as floats.
-std::uint32_t SampleTexture(const std::uint32_t* texels, int w, int h, float s, float t) {
-  const int si = static_cast<int>(s * 256.0f + 65536.0f) - 65536;  // floor for s > -256
-  const int ti = static_cast<int>(t * 256.0f + 65536.0f) - 65536;
-  return SampleFixed(texels, w, h, si, ti);
 }
 
 // False when the face cannot show: seen from behind, or wholly in front of
