@@ -21,6 +21,12 @@
 //   BM_BlitFullScreen/540/1                     3.76 ms -> 1.38 ms
 //   BM_BlurPlaneFullScreen/strength_per_mille:8  9.64 ms -> 5.39 ms
 //   BM_WorldQuadFullScreen                      13.4 ms -> 11.9 ms
+//
+// Medians of 5 (machine load about 9), the two builds interleaved, before and
+// after the texel sampler took eight pixels a step (two before):
+//   BM_SampleRun/minified:0/portable:0   3.67 us -> 1.96 us
+//   BM_SampleRun/minified:1/portable:0   3.56 us -> 2.09 us
+//   the portable four-wide path on its own (portable:1): 2.87 us and 2.90 us
 
 #include <benchmark/benchmark.h>
 
