@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-// Index: CLIPPING, FILLS, BLITS, MASKS.
+// Index: CLIPPING, FILLS, BLITS, PREPARED PICTURES, MASKS.
 //
 // Blits run per destination row over a scratch row of premultiplied texels
 // (the two source rows already blended vertically), so the inner loop is one
@@ -180,6 +180,40 @@ void ThreeToOneRow(std::uint8_t* d, const std::uint32_t* a, const std::uint32_t*
     const U8x16 v = ThreeToOne(x, y);
     std::memcpy(d + 4 * i, &v, 4);
   }
+}
+
+// Source-over of n packed premultiplied texels, tinted, onto RGBA8 pixels:
+// two at a time where both pixels below are opaque (the screen, nearly
+// always), one by one otherwise; pairs of clear texels are skipped. Every
+// pixel gets what Blend gives it.
+template <bool Tinted>
+void CompositeRun(std::uint8_t* d, const std::uint32_t* s, int n, const Tint& t) {
+  const auto r = static_cast<std::uint16_t>(t.r), g = static_cast<std::uint16_t>(t.g),
+             b = static_cast<std::uint16_t>(t.b), a = static_cast<std::uint16_t>(t.a);
+  const U16x8 tv = {r, g, b, a, r, g, b, a};
+  constexpr std::uint64_t kBothAlphas = 0xFF000000FF000000ull;
+  int i = 0;
+  for (; i + 2 <= n; i += 2, d += 8) {
+    std::uint64_t bits, below;
+    std::memcpy(&bits, s + i, 8);
+    if (bits == 0) continue;
+    std::memcpy(&below, d, 8);
+    if ((below & kBothAlphas) != kBothAlphas) {
+      Blend<4>(d, Tinted ? Apply(s[i], t) : s[i]);
+      Blend<4>(d + 4, Tinted ? Apply(s[i + 1], t) : s[i + 1]);
+      continue;
+    }
+    U8x8 raw, under;
+    std::memcpy(&raw, &bits, 8);
+    std::memcpy(&under, &below, 8);
+    U16x8 p = __builtin_convertvector(raw, U16x8);
+    if constexpr (Tinted) p = (p * tv) >> 8;
+    // Opaque below: the alpha lanes come out a + (255 − a) = 255.
+    const U16x8 out = p + Div255(__builtin_convertvector(under, U16x8) * (255 - AlphaLanes(p)));
+    const U8x8 bytes = __builtin_convertvector(out, U8x8);
+    std::memcpy(d, &bytes, 8);
+  }
+  if (i < n) Blend<4>(d, Tinted ? Apply(s[i], t) : s[i]);
 }
 
 bool OpaqueTexels(const Texture& src) {
@@ -415,6 +449,94 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
     if (tinted) TintLine(line.data(), n, t);
     std::uint8_t* d = PixelAt(_target, b.x0, y);
     dc == 4 ? BlendLine<4>(d, line.data(), n) : BlendLine<3>(d, line.data(), n);
+  }
+}
+
+/* PREPARED PICTURES */
+
+PreparedPicture::PreparedPicture(const Texture& picture) : _width(picture.width()), _height(picture.height()) {
+  if (empty()) {
+    _width = _height = 0;
+    return;
+  }
+  const std::size_t count = static_cast<std::size_t>(_width) * _height;
+  _texels.resize(count);
+  ReadTexels(picture.data(), picture.channels(), static_cast<int>(count), _texels.data());
+  // Short opaque stretches and short clear gaps stay inside a blended run:
+  // a run costs more than blending a few texels.
+  constexpr int kMinRun = 8;
+  std::uint32_t all = 0xFF000000u;
+  _rowRuns.reserve(static_cast<std::size_t>(_height) + 1);
+  for (int y = 0; y < _height; ++y) {
+    _rowRuns.push_back(static_cast<int>(_runs.size()));
+    const std::uint32_t* t = _texels.data() + static_cast<std::size_t>(y) * _width;
+    auto clear = [&](int i) { return t[i] == 0; };  // premultiplied: zero exactly when alpha is
+    auto opaque = [&](int i) { return (t[i] >> 24) == 255; };
+    auto stretch = [&](int i, auto same) {
+      int e = i;
+      while (e < _width && same(e)) ++e;
+      return e;
+    };
+    for (int i = 0; i < _width; ++i) all &= t[i];
+    int x = 0;
+    for (;;) {
+      x = stretch(x, clear);
+      if (x == _width) break;
+      if (const int e = stretch(x, opaque); e - x >= kMinRun) {
+        _runs.push_back({x, e, true});
+        x = e;
+        continue;
+      }
+      int i = x;  // a blended run, up to a long clear gap, a long opaque stretch or the row's end
+      while (i < _width) {
+        if (clear(i)) {
+          const int e = stretch(i, clear);
+          if (e == _width || e - i >= kMinRun) break;
+          i = e;
+        } else if (opaque(i)) {
+          const int e = stretch(i, opaque);
+          if (e - i >= kMinRun) break;
+          i = e;
+        } else {
+          ++i;
+        }
+      }
+      _runs.push_back({x, i, false});
+      x = i;
+    }
+  }
+  _rowRuns.push_back(static_cast<int>(_runs.size()));
+  _opaque = (all >> 24) == 255;
+}
+
+void Painter::DrawPrepared(int x, int y, const PreparedPicture& picture, Color tint) {
+  if (picture.empty() || tint.a <= 0) return;
+  const PixelBounds b{std::max(x, _clip.x0), std::max(y, _clip.y0), std::min(x + picture.width(), _clip.x1),
+                      std::min(y + picture.height(), _clip.y1)};
+  if (b.empty()) return;
+  const Tint t = MakeTint(tint);
+  const bool tinted = !t.plain();
+  const int ch = _target.channels();
+  for (int row = b.y0; row < b.y1; ++row) {
+    const int sy = row - y;
+    const std::uint32_t* texels = picture._texels.data() + static_cast<std::size_t>(sy) * picture.width();
+    std::uint8_t* line = PixelAt(_target, 0, row);
+    for (int k = picture._rowRuns[sy]; k < picture._rowRuns[sy + 1]; ++k) {
+      const PreparedPicture::Run& r = picture._runs[k];
+      const int x0 = std::max(x + r.x0, b.x0), x1 = std::min(x + r.x1, b.x1);
+      if (x0 >= x1) continue;
+      std::uint8_t* d = line + static_cast<std::size_t>(x0) * ch;
+      const std::uint32_t* s = texels + (x0 - x);
+      const int n = x1 - x0;
+      if (ch == 4) {
+        if (r.opaque && !tinted)
+          std::memcpy(d, s, static_cast<std::size_t>(n) * 4);  // opaque texels: premultiplied is straight
+        else
+          tinted ? CompositeRun<true>(d, s, n, t) : CompositeRun<false>(d, s, n, t);
+      } else {
+        for (int i = 0; i < n; ++i, d += 3) Blend<3>(d, tinted ? Apply(s[i], t) : s[i]);
+      }
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 // in premultiplied alpha so transparent texels leave no dark fringes.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/math/Math.h"
 #include "engine/render/Texture.h"
@@ -21,6 +22,33 @@ enum class Filter { Bilinear, Nearest };
 struct PixelBounds {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// A picture made ready to be blitted one to one frame after frame (a still
+// UI image): texels premultiplied once, and each row's texels that are not
+// clear kept as runs, the all-opaque ones marked, so a blit copies opaque
+// runs, blends the others and never reads the clear surround.
+class PreparedPicture {
+ public:
+  PreparedPicture() = default;
+  explicit PreparedPicture(const Texture& picture);
+
+  int width() const { return _width; }
+  int height() const { return _height; }
+  bool empty() const { return _width == 0 || _height == 0; }
+  bool opaque() const { return _opaque; }  // every texel opaque: drawn untinted, it covers what is below
+
+ private:
+  friend class Painter;
+  struct Run {
+    int x0, x1;  // texels of the row, x1 exclusive
+    bool opaque;
+  };
+  int _width = 0, _height = 0;
+  bool _opaque = false;
+  std::vector<std::uint32_t> _texels;  // packed premultiplied, rows bottom first
+  std::vector<Run> _runs;              // row by row, left to right
+  std::vector<int> _rowRuns;           // row y's runs are [_rowRuns[y], _rowRuns[y + 1])
 };
 
 class Painter {
@@ -40,6 +68,9 @@ class Painter {
   // negative size); tint multiplies every texel, alpha included.
   void DrawTexture(Rect dst, const Texture& src, Color tint = Color::White(),
                    Rect uv = {0, 0, 1, 1}, Filter filter = Filter::Bilinear);
+  // picture with its bottom-left texel on pixel (x, y), one to one: the
+  // pixels DrawTexture({x, y, width, height}, the source picture, tint) draws.
+  void DrawPrepared(int x, int y, const PreparedPicture& picture, Color tint = Color::White());
   // An 8-bit coverage mask whose bottom-left pixel lands on (x, y). mask
   // points at its bottom row; stride steps one row up (negative for masks
   // stored top first). Each pixel blends c at coverage * c.a.

@@ -14,6 +14,10 @@ Texture::Texture(int width, int height, TextureFormat format)
     : _width(std::max(0, width)), _height(std::max(0, height)), _format(format),
       _pixels(static_cast<std::size_t>(_width) * _height * channels(), 0) {}
 
+Texture::Texture(int width, int height, TextureFormat format, Unset)
+    : _width(std::max(0, width)), _height(std::max(0, height)), _format(format),
+      _pixels(static_cast<std::size_t>(_width) * _height * channels()) {}
+
 Color Texture::GetPixel(int x, int y) const {
   if (_width == 0 || _height == 0) return Color::Clear();
   x = std::clamp(x, 0, _width - 1);

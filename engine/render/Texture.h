@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/math/Math.h"
@@ -14,9 +15,14 @@ namespace engine {
 
 enum class TextureFormat { RGBA8, RGB8 };
 
+// Tag for a picture whose every byte the caller writes before anything reads
+// it (a converted camera frame): its bytes start unset instead of cleared.
+struct Unset {};
+
 class Texture {
  public:
-  Texture(int width, int height, TextureFormat format = TextureFormat::RGBA8);
+  Texture(int width, int height, TextureFormat format = TextureFormat::RGBA8);  // cleared
+  Texture(int width, int height, TextureFormat format, Unset);
 
   int width() const { return _width; }
   int height() const { return _height; }
@@ -57,7 +63,20 @@ class Texture {
  private:
   int _width, _height;
   TextureFormat _format;
-  std::vector<std::uint8_t> _pixels;
+  // Growing the storage leaves new bytes unset; every clearing path fills explicitly.
+  template <class T>
+  struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind { using other = UnsetAllocator<U>; };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+  };
+  std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>> _pixels;
   std::uint64_t _version = 0;
 };
 

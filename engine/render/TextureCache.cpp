@@ -45,7 +45,11 @@ void TextureCache::DrawScaled(Painter& painter, Rect dst, const TexturePtr& src,
   const int w = x1 - x0, h = y1 - y0;
   const bool oneToOne = std::fabs(dst.width - uv.width * src->width()) < 1e-3f &&
                         std::fabs(dst.height - uv.height * src->height()) < 1e-3f;
-  if (w <= 0 || h <= 0 || oneToOne || static_cast<long long>(w) * h > kMaxScaledPixels) {
+  // At its own size on whole pixels the picture is its own copy: prepared as it is.
+  const bool asItIs = dst.x == static_cast<float>(x0) && dst.y == static_cast<float>(y0) &&
+                      dst.width == static_cast<float>(src->width()) && dst.height == static_cast<float>(src->height()) &&
+                      uv == Rect{0, 0, 1, 1};
+  if (w <= 0 || h <= 0 || (oneToOne && !asItIs) || static_cast<long long>(w) * h > kMaxScaledPixels) {
     painter.DrawTexture(dst, *src, tint, uv);
     return;
   }
@@ -69,8 +73,7 @@ void TextureCache::DrawScaled(Painter& painter, Rect dst, const TexturePtr& src,
       return;
     }
     _missed.erase(seen);
-    // An opaque source stays RGB8: its copy then blits without any alpha work.
-    Scaled s{src, key, ~0ull, w, h, fx, fy, dst.width, dst.height, uv, Texture(w, h, src->format()), 0};
+    Scaled s{src, key, ~0ull, w, h, fx, fy, dst.width, dst.height, uv, {}, 0};
     it = _scaled.insert(_scaled.end(), std::move(s));
   }
   it->used = _frame;
@@ -81,10 +84,15 @@ void TextureCache::DrawScaled(Painter& painter, Rect dst, const TexturePtr& src,
     it->rebuilt = _frame;
     it->version = src->version();
     if (it->live) {
-      it->picture.Resize(0, 0);
+      it->picture = {};
+    } else if (asItIs) {
+      it->picture = PreparedPicture(*src);
     } else {
-      it->picture.Reformat(w, h, src->format());  // cleared: transparent (or black for RGB8, all covered)
-      Painter(it->picture).DrawTexture({fx, fy, dst.width, dst.height}, *src, Color::White(), uv);
+      // An opaque source stays RGB8, so its copy holds the same values a
+      // blit of it gives; cleared: transparent (or black for RGB8, all covered).
+      Texture scaled(w, h, src->format());
+      Painter(scaled).DrawTexture({fx, fy, dst.width, dst.height}, *src, Color::White(), uv);
+      it->picture = PreparedPicture(scaled);
     }
   } else if (it->live && it->rebuilt < _frame - 1) {  // at rest again: copy it once more
     it->live = false;
@@ -96,8 +104,7 @@ void TextureCache::DrawScaled(Painter& painter, Rect dst, const TexturePtr& src,
     painter.DrawTexture(dst, *src, tint, uv);
     return;
   }
-  painter.DrawTexture({static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w), static_cast<float>(h)},
-                      it->picture, tint);
+  painter.DrawPrepared(x0, y0, it->picture, tint);
 }
 
 void TextureCache::EndFrame() {

@@ -3,9 +3,11 @@
 // per-texel work for textures that did not change:
 //  - premultiplied packed copies, for sampling world quads;
 //  - copies scaled to the exact pixel size a UI image or a world card is
-//    drawn at, so a still picture is blitted one to one frame after frame;
-//    one whose rectangle changes every frame (it moves or grows) is drawn
-//    directly instead, until it has stood still for two draws.
+//    drawn at, prepared (Painter.h) so a still picture is blitted one to
+//    one frame after frame; one drawn at its own size on whole pixels is
+//    prepared as it is. One whose rectangle changes every frame (it moves
+//    or grows) is drawn directly instead, until it has stood still for two
+//    draws.
 // Entries follow their source's version (Texture::Apply) and die when the
 // source is freed or has not been used for a while. Main thread only.
 
@@ -47,7 +49,7 @@ class TextureCache {
     int width, height;
     float fx, fy, dw, dh;  // the rectangle relative to its first pixel, and its size
     Rect uv;
-    Texture picture{0, 0};
+    PreparedPicture picture;
     long long used;
     long long rebuilt = -10;  // frame of the last rebuild
     bool live = false;        // changes every frame: drawn directly, no copy kept

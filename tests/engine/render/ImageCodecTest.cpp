@@ -274,3 +274,34 @@ TEST(Texture, ReadPixelsCopiesABlockClippedAndConverted) {
   EXPECT_EQ(back.GetPixel(1, 0), Color::Black());
   EXPECT_EQ(back.GetPixel(1, 1), Color::Clear());
 }
+
+// Pictures start cleared, and so does every resize; one made for a caller
+// that writes all of it has its size and takes what is written; copies keep
+// every byte.
+TEST(Texture, NewAndResizedPicturesAreClearedUnlessMadeToBeOverwritten) {
+  auto allZero = [](const Texture& t) {
+    for (std::size_t i = 0; i < t.byteSize(); ++i)
+      if (t.data()[i] != 0) return false;
+    return true;
+  };
+  Texture t(5, 3, TextureFormat::RGB8);
+  EXPECT_EQ(t.byteSize(), 45u);
+  EXPECT_TRUE(allZero(t));
+  t.Fill(Color::White());
+  t.Resize(9, 4);  // larger than before: the new bytes too
+  EXPECT_EQ(t.byteSize(), 108u);
+  EXPECT_TRUE(allZero(t));
+  t.Fill(Color::White());
+  t.Reformat(6, 6, TextureFormat::RGBA8);
+  EXPECT_TRUE(allZero(t));
+
+  Texture unset(7, 2, TextureFormat::RGBA8, Unset{});
+  EXPECT_EQ(unset.width(), 7);
+  EXPECT_EQ(unset.height(), 2);
+  EXPECT_EQ(unset.byteSize(), 56u);
+  unset.Fill(Color::Bytes(10, 20, 30, 40));
+  const auto copy = unset.Copy();
+  EXPECT_EQ(std::vector<std::uint8_t>(copy->data(), copy->data() + copy->byteSize()),
+            std::vector<std::uint8_t>(unset.data(), unset.data() + unset.byteSize()));
+  EXPECT_EQ(copy->GetPixel(6, 1), Color::Bytes(10, 20, 30, 40));
+}

@@ -267,3 +267,58 @@ TEST(Painter, PictureAtTwiceItsSizeMatchesBilinearWeighing) {
   EXPECT_EQ(std::vector<std::uint8_t>(a.data(), a.data() + a.byteSize()),
             std::vector<std::uint8_t>(b.data(), b.data() + b.byteSize()));
 }
+
+// A prepared picture blits exactly as the plain one-to-one blit of its source
+// does, byte for byte: opaque runs copied, clear texels skipped, the rest
+// blended, over opaque, see-through and RGB8 targets, tinted or not,
+// wherever it is cut by the target's edges or the clip.
+TEST(Painter, PreparedPictureDrawsWhatTheOneToOneBlitDraws) {
+  const Texture sprite = engine::testing::SpriteFromRows({
+      "........--oooooooooooo--...o.o-.........",  // soft edges round a long opaque stretch, short bits after
+      "oooooooooooooooooooooooooooooooooooooooo",
+      "........................................",
+      "-.-.-.-oooooooo.......ooo-o-o-oooooooo--",  // exactly eight opaque, a gap of seven
+      "---------------------------------------o",
+      "ooooooo.oooooooooo........-.............",  // seven opaque, a one-texel gap
+      "...............................ooooooooo",  // opaque up to the row's end
+  });
+  Texture solid(sprite.width(), sprite.height(), TextureFormat::RGB8);
+  solid.ReadPixels(sprite, 0, 0, sprite.width(), sprite.height(), 0, 0);
+  const PreparedPicture preparedSprite(sprite), preparedSolid(solid);
+  EXPECT_FALSE(preparedSprite.opaque());
+  EXPECT_TRUE(preparedSolid.opaque());
+
+  // Below: a varied opaque picture, one whose alpha changes pixel by pixel
+  // (so pairs of pixels straddle opaque and not), and an RGB8 one.
+  auto below = [](int kind) {
+    Texture t(48, 14, kind == 2 ? TextureFormat::RGB8 : TextureFormat::RGBA8);
+    for (int y = 0; y < t.height(); ++y)
+      for (int x = 0; x < t.width(); ++x) {
+        const int a = kind == 1 ? (x % 3 == 0 ? 255 : x % 3 == 1 ? 0 : 90 + y) : 255;
+        t.SetPixel(x, y, Color::Bytes((x * 11) % 256, (y * 40) % 256, (x * y) % 256, a));
+      }
+    return t;
+  };
+  const struct { int x, y; } places[] = {{5, 3}, {-6, -2}, {30, 9}, {4, 4}};
+  const Color tints[] = {kWhite, {1, 1, 1, 0.5f}, {0.3f, 0.8f, 1, 0.9f}, {1, 0.5f, 0.25f, 1}};
+  for (int kind = 0; kind < 3; ++kind)
+    for (std::size_t place = 0; place < std::size(places); ++place)
+      for (const Color& tint : tints)
+        for (bool opaqueSource : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << "below " << kind << ", place " << place << ", tint " << tint.r << ","
+                                            << tint.g << "," << tint.b << "," << tint.a << ", opaque " << opaqueSource);
+          const Texture& src = opaqueSource ? solid : sprite;
+          const auto [x, y] = places[place];
+          Texture expected = below(kind), actual = below(kind);
+          Painter e(expected), a(actual);
+          if (place == 3) {  // the last place draws through a clip cutting the picture on every side
+            e.SetClip(PixelBounds{9, 5, 30, 9});
+            a.SetClip(PixelBounds{9, 5, 30, 9});
+          }
+          e.DrawTexture({static_cast<float>(x), static_cast<float>(y), static_cast<float>(src.width()),
+                         static_cast<float>(src.height())},
+                        src, tint);
+          a.DrawPrepared(x, y, opaqueSource ? preparedSolid : preparedSprite, tint);
+          ASSERT_EQ(engine::testing::BytesOf(actual), engine::testing::BytesOf(expected));
+        }
+}

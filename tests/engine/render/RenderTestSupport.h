@@ -7,9 +7,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "support/BrowserBuild.h"
 #include "engine/math/Math.h"
@@ -53,6 +56,31 @@ inline Ink InkOf(const Texture& t, Color background, int x0 = 0, int y0 = 0, int
     }
   return ink;
 }
+
+// A sprite drawn row by row from text, top row first: '.' clear (its colour
+// bytes left set, as painting programs leave them), '-' see-through, 'o'
+// opaque. Colours and partial alphas vary with the texel, so runs of alike
+// texels are still told apart by what they hold.
+inline Texture SpriteFromRows(std::initializer_list<const char*> rows) {
+  const int h = static_cast<int>(rows.size()), w = static_cast<int>(std::strlen(*rows.begin()));
+  Texture t(w, h);
+  int y = h - 1;
+  for (const char* row : rows) {
+    for (int x = 0; x < w; ++x) {
+      const int a = row[x] == '.' ? 0 : row[x] == 'o' ? 255 : 1 + (x * 37 + y * 61) % 253;
+      std::uint8_t* p = t.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+      p[0] = static_cast<std::uint8_t>(x * 23 + y * 7);
+      p[1] = static_cast<std::uint8_t>(200 - x * 5);
+      p[2] = static_cast<std::uint8_t>(y * 31 + 3);
+      p[3] = static_cast<std::uint8_t>(a);
+    }
+    --y;
+  }
+  return t;
+}
+
+// The same bytes, as a list a failing assertion can point into.
+inline std::vector<std::uint8_t> BytesOf(const Texture& t) { return {t.data(), t.data() + t.byteSize()}; }
 
 class ScratchFolder {
  public:
