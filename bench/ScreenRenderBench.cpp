@@ -8,6 +8,12 @@
 //   BM_ScoreScreenFrame           4.80 ms -> 4.55 ms
 //   BM_Encounter2dFrame           49.2 ms -> 4.53 ms
 //   BM_Encounter2dAnimatedFrame   51.1 ms -> 5.85 ms
+// Before and after still pictures blit from prepared copies (opaque runs
+// copied, clear texels skipped, premultiplied once), the two builds
+// alternating, two runs each (load about 11 on 15 cores):
+//   BM_ScoreScreenFrame           7.49 / 8.12 ms -> 2.05 / 2.51 ms
+//   BM_Encounter2dFrame           5.89 / 7.03 ms -> 2.57 / 2.07 ms
+//   BM_Encounter2dAnimatedFrame   6.82 / 6.47 ms -> 6.09 / 4.47 ms
 
 #include <benchmark/benchmark.h>
 
