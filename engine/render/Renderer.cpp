@@ -96,11 +96,23 @@ TexturePtr ParticleDot() {
   return dot;
 }
 
-std::vector<Face> CollectFaces(const Runtime& rt, const Camera& cam, std::uint32_t mask) {
-  std::vector<Face> faces;
+// The faces of each mask's objects, each list sorted back to front. Every
+// kind of renderer is looked up once for all the masks.
+std::vector<std::vector<Face>> CollectFaces(const Runtime& rt, const Camera& cam, std::span<const std::uint32_t> masks) {
+  std::vector<std::vector<Face>> layers(masks.size());
+  auto drawnIn = [&](const Component& c, std::size_t layer) { return Drawn(c, masks[layer]); };
+  auto any = [&](const Component& c) {
+    for (std::size_t k = 0; k < masks.size(); ++k)
+      if (drawnIn(c, k)) return true;
+    return false;
+  };
+  auto add = [&](const Component& c, const Face& f) {
+    for (std::size_t k = 0; k < masks.size(); ++k)
+      if (drawnIn(c, k)) layers[k].push_back(f);
+  };
   auto toCam = [&](Vec3 world) { return cam.WorldToCameraPoint(world); };
   for (QuadRenderer* q : rt.FindObjectsOfType<QuadRenderer>()) {
-    if (!Drawn(*q, mask)) continue;
+    if (!any(*q)) continue;
     const SceneObject& o = q->object();
     const float hx = q->size.x / 2, hy = q->size.y / 2;
     Face f;
@@ -113,11 +125,11 @@ std::vector<Face> CollectFaces(const Runtime& rt, const Camera& cam, std::uint32
     f.color = q->color;
     f.doubleSided = q->doubleSided;
     if (q->material) f.blur = q->material->GetFloat(kBlurStrengthProperty);
-    faces.push_back(f);
+    add(*q, f);
   }
   const Vec3 light = Vec3{0.3f, 1, -0.5f}.Normalized();
   for (BoxRenderer* b : rt.FindObjectsOfType<BoxRenderer>()) {
-    if (!Drawn(*b, mask)) continue;
+    if (!any(*b)) continue;
     const SceneObject& o = b->object();
     const Vec3 h = b->size * 0.5f;
     const Vec3 axes[3] = {Vec3::Right(), Vec3::Up(), Vec3::Forward()};
@@ -141,12 +153,12 @@ std::vector<Face> CollectFaces(const Runtime& rt, const Camera& cam, std::uint32
           f.color = {f.color.r * lit, f.color.g * lit, f.color.b * lit, f.color.a};
         }
         f.doubleSided = false;
-        faces.push_back(f);
+        add(*b, f);
       }
   }
   // Particles: small squares facing the camera, fading out with age.
   for (ParticleEmitter* e : rt.FindObjectsOfType<ParticleEmitter>()) {
-    if (!Drawn(*e, mask)) continue;
+    if (!any(*e)) continue;
     const TexturePtr sprite = e->texture ? e->texture : ParticleDot();
     for (const auto& p : e->particles()) {
       const Vec3 c = toCam(p.position);
@@ -159,12 +171,14 @@ std::vector<Face> CollectFaces(const Runtime& rt, const Camera& cam, std::uint32
       f.texture = sprite;
       f.color = e->color;
       f.color.a *= std::clamp(1.0f - p.age / std::max(e->lifetime, 1e-3f), 0.0f, 1.0f);
-      faces.push_back(f);
+      add(*e, f);
     }
   }
-  for (Face& f : faces) f.depth = (f.a + f.e1 * 0.5f + f.e2 * 0.5f).z;
-  std::stable_sort(faces.begin(), faces.end(), [](const Face& x, const Face& y) { return x.depth > y.depth; });
-  return faces;
+  for (auto& faces : layers) {
+    for (Face& f : faces) f.depth = (f.a + f.e1 * 0.5f + f.e2 * 0.5f).z;
+    std::stable_sort(faces.begin(), faces.end(), [](const Face& x, const Face& y) { return x.depth > y.depth; });
+  }
+  return layers;
 }
 
 // False when the face cannot show: seen from behind, or wholly in front of
@@ -871,13 +885,10 @@ void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCac
                std::span<const std::uint32_t> masks) {
   const View view = ViewOf(cam, target);
   o.written = 0;
-  std::vector<std::vector<Face>> layers;
-  layers.reserve(masks.size());
+  const std::vector<std::vector<Face>> layers = CollectFaces(rt, cam, masks);
   bool opaque = !o.exact && o.frontToBack;
-  for (std::uint32_t mask : masks) {
-    layers.push_back(CollectFaces(rt, cam, mask));
-    for (const Face& f : layers.back()) opaque = opaque && (!Visible(view, f) || OpaqueFace(f, cache));
-  }
+  for (const auto& faces : layers)
+    for (const Face& f : faces) opaque = opaque && (!Visible(view, f) || OpaqueFace(f, cache));
   Painter painter(target);
   const TexturePtr& background = cam.backgroundTexture;
   // An opaque background (the AR camera's picture) covers every pixel: a
