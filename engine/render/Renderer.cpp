@@ -918,10 +918,13 @@ void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCac
   const Color c = cam.clearColor;
   const std::uint8_t px[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
   const int ch = target.channels();
+  thread_local std::vector<std::uint8_t> clearRow;  // a row of the clear colour, copied from
+  clearRow.resize(static_cast<std::size_t>(target.width()) * ch);
+  for (std::size_t i = 0; i < clearRow.size(); i += ch) std::memcpy(clearRow.data() + i, px, static_cast<std::size_t>(ch));
   for (int y = 0; y < target.height(); ++y)
     cover.Gaps(y, 0, target.width(), [&](int x0, int x1) {
-      std::uint8_t* d = target.data() + (static_cast<std::size_t>(y) * target.width() + x0) * ch;
-      for (int x = x0; x < x1; ++x, d += ch) std::memcpy(d, px, static_cast<std::size_t>(ch));
+      std::memcpy(target.data() + (static_cast<std::size_t>(y) * target.width() + x0) * ch, clearRow.data(),
+                  static_cast<std::size_t>(x1 - x0) * ch);
     });
 }
 
