@@ -3,6 +3,13 @@
 // as the camera background is redrawn on every frame the phone moves: the
 // plain room, the maze park, the living room.
 //
+// Medians of 5 (machine load about 9), two interleaved runs, before and
+// after the CPU image was kept at half size (this picture's own drawing is
+// the same code, so these are the noise):
+//   place:0 (room)  2.16 / 3.27 ms -> 3.72 / 3.47 ms
+//   place:1 (park)  6.69 / 7.06 ms -> 6.74 / 6.63 ms
+//   place:2 (home)  5.23 / 5.30 ms -> 4.93 / 5.99 ms
+//
 // Medians of 5 (machine load about 4), before and after the picture was
 // drawn at half size in one pass over its layers:
 //   place:0 (room)  8.35 ms -> 1.86 ms
