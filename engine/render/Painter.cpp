@@ -1,11 +1,16 @@
 #include "engine/render/Painter.h"
 
 #include "engine/render/PixelOps.h"
+#include "engine/render/Sampler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 // Index: CLIPPING, FILLS, BLITS, PREPARED PICTURES, MASKS.
 //
@@ -216,6 +221,43 @@ void CompositeRun(std::uint8_t* d, const std::uint32_t* s, int n, const Tint& t)
   if (i < n) Blend<4>(d, Tinted ? Apply(s[i], t) : s[i]);
 }
 
+// A scaled opaque picture's row, untinted: rows a and b lerped (weight f of
+// b) straight onto d, as CompositeLerpedOpaqueRow<false, true> does; with
+// AVX2, eight pixels at a time (the camera picture on the screen, every
+// frame the phone moves).
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void LerpOpaqueRowsAvx2(std::uint8_t* d, const std::uint32_t* a, const std::uint32_t* b,
+                                                        std::uint32_t f, int n) {
+  const __m256i wa = _mm256_set1_epi16(static_cast<short>(256 - f)), wb = _mm256_set1_epi16(static_cast<short>(f));
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    // Each product is at most 255 · 256: sixteen bits hold the sum.
+    const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(x, zero), wa),
+                                                          _mm256_mullo_epi16(_mm256_unpacklo_epi8(y, zero), wb)),
+                                         8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(x, zero), wa),
+                                                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(y, zero), wb)),
+                                         8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), _mm256_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) {
+    const std::uint32_t p = Lerp(a[i], b[i], f);
+    std::memcpy(d + 4 * i, &p, 4);
+  }
+}
+#endif
+
+void LerpOpaqueRows(std::uint8_t* d, const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int n) {
+#if defined(__x86_64__)
+  static const bool avx2 = sampler::HasAvx2();
+  if (avx2) return LerpOpaqueRowsAvx2(d, a, b, f, n);
+#endif
+  CompositeLerpedOpaqueRow<false, true>(d, a, b, f, n, {256, 256, 256, 256});
+}
+
 bool OpaqueTexels(const Texture& src) {
   if (src.channels() == 3) return true;
   const std::uint8_t* p = src.data();
@@ -416,7 +458,7 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
       if (dc == 4 && (covers || OpaqueRun(d, n))) {  // the usual case: lerp, tint and blend in one pass
         if (covers)
           tinted ? CompositeLerpedOpaqueRow<true, true>(d, r0, r1, v.f, n, t)
-                 : CompositeLerpedOpaqueRow<false, true>(d, r0, r1, v.f, n, t);
+                 : LerpOpaqueRows(d, r0, r1, v.f, n);
         else
           tinted ? CompositeLerpedOpaqueRow<true, false>(d, r0, r1, v.f, n, t)
                  : CompositeLerpedOpaqueRow<false, false>(d, r0, r1, v.f, n, t);

@@ -322,3 +322,35 @@ TEST(Painter, PreparedPictureDrawsWhatTheOneToOneBlitDraws) {
           ASSERT_EQ(engine::testing::BytesOf(actual), engine::testing::BytesOf(expected));
         }
 }
+
+// An opaque picture scaled up by an odd factor from part of it (the AR
+// camera picture filling the screen) is bilinear weighing within a level or
+// two, every pixel, whatever the row's length (the wide rows' tails).
+TEST(Painter, OpaquePictureScaledByAnOddFactorMatchesBilinearWeighing) {
+  constexpr int kW = 21, kH = 9;
+  Texture src(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      src.SetPixel(x, y, Color::Bytes((x * 53 + y * 17) % 256, (x * 29 + y * 91) % 256, (x * y * 37 + 11) % 256));
+  const Rect uv{0.1f, 0.05f, 0.8f, 0.9f};
+  for (int width : {37, 38, 40, 45, 47}) {
+    SCOPED_TRACE(width);
+    const Rect dst{0, 0, static_cast<float>(width), 2.24f * kH * uv.height};
+    Texture target = Canvas(width, static_cast<int>(dst.height), kBlack);
+    Painter(target).DrawTexture(dst, src, kWhite, uv);
+    for (int y = 0; y < target.height(); ++y)
+      for (int x = 0; x < width; ++x) {
+        const double s = uv.x * kW + (x + 0.5) * uv.width * kW / dst.width - 0.5;
+        const double t = uv.y * kH + (y + 0.5) * uv.height * kH / dst.height - 0.5;
+        const int i0 = static_cast<int>(std::floor(s)), j0 = static_cast<int>(std::floor(t));
+        const double fx = s - i0, fy = t - j0;
+        float out[3] = {0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+          const Color c = src.GetPixel(std::clamp(i0 + (k & 1), 0, kW - 1), std::clamp(j0 + (k >> 1), 0, kH - 1));
+          const auto w = static_cast<float>(((k & 1) ? fx : 1 - fx) * ((k >> 1) ? fy : 1 - fy));
+          out[0] += c.r * w, out[1] += c.g * w, out[2] += c.b * w;
+        }
+        ASSERT_TRUE(Near(target.GetPixel(x, y), {out[0], out[1], out[2], 1}, 2.5f / 255)) << x << "," << y;
+      }
+  }
+}
