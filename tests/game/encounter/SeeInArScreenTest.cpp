@@ -193,6 +193,13 @@ struct GameAr {
     ASSERT_FALSE(world().planes().empty()) << "the floor was never found";
     Step(2);
   }
+  // Enters the maze encounter of animal, finds the floor and taps it.
+  SeeInArScreen& Place(Animal animal) {
+    SeeInArScreen& screen = Enter(animal, QrCodeLocation::Labyrinth);
+    FindThePlane();
+    TapAt(OpenFloor());
+    return screen;
+  }
   void Accept(SeeInArScreen& screen) {
     Tap(*screen.warningPopupController->okBtn);
   }
@@ -462,9 +469,7 @@ TEST(ArPlacement, ThePlacedAnimalIsUprightAndTurned20DegreesPastFacingTheCamera)
 TEST(ArPlacement, PlacesOnceAndStopsLookingForPlanes) {
   GameAr g;
   g.StartGame();
-  SeeInArScreen& screen = g.Enter(Animal::Jellyfish, QrCodeLocation::Labyrinth);
-  g.FindThePlane();
-  g.TapAt(g.OpenFloor());
+  SeeInArScreen& screen = g.Place(Animal::Jellyfish);
   ASSERT_TRUE(screen.placed());
   SceneObject* first = screen.placedItem();
   const std::size_t planes = g.world().planes().size();
@@ -488,9 +493,7 @@ TEST(ArPlacement, PlacesOnceAndStopsLookingForPlanes) {
 TEST(ArPlacement, ThePlacedAnimalHasASoftShadowOnTheFloorUnderIt) {
   GameAr g;
   g.StartGame();
-  SeeInArScreen& screen = g.Enter(Animal::Jellyfish, QrCodeLocation::Labyrinth);
-  g.FindThePlane();
-  g.TapAt(g.OpenFloor());
+  SeeInArScreen& screen = g.Place(Animal::Jellyfish);
   ASSERT_TRUE(screen.placed());
   SceneObject* animal = screen.placedItem();
   ASSERT_NE(animal, nullptr);
@@ -640,9 +643,7 @@ TEST(ArBack, LeavesTheArSceneSoTheNextScanReadsCodesAgain) {
 TEST(ArLeaving, ForgetsTheEncounterAndListensToNothing) {
   GameAr g;
   g.StartGame();
-  SeeInArScreen& screen = g.Enter(Animal::Jellyfish, QrCodeLocation::Labyrinth);
-  g.FindThePlane();
-  g.TapAt(g.OpenFloor());
+  SeeInArScreen& screen = g.Place(Animal::Jellyfish);
   ASSERT_TRUE(screen.placed());
   EXPECT_EQ(screen.timerText->text, "00:00:05");
 
