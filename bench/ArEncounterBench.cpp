@@ -29,6 +29,23 @@
 //   BM_ArEncounterBlurFrame/place:1        92.0 ms -> 36.2 ms
 //   BM_ArEncounterBlurFrame/place:2        84.5 ms -> 35.7 ms
 // The still phone is under 8 ms; the moving one is not yet.
+//
+// Later, with the camera frame kept at the detail it is drawn with, one
+// drawing for the screen's picture and the reader's frame, opaque worlds
+// drawn nearest first, the eight-wide texel sampler and still pictures blit
+// from prepared copies. The host's speed swung widely (the same binary
+// 13.5 to 20.5 ms), so the before and after builds alternated, two rounds
+// of medians of 5 each (before -> after, per round):
+//   BM_ArEncounterFrame/place:1/moving:1   29.3 -> 20.5,  37.6 -> 19.5 ms
+//   BM_ArEncounterFrame/place:2/moving:1   32.7 -> 18.3,  23.6 -> 17.4 ms
+//   BM_ArEncounterFrame/place:1/moving:0   6.38 -> 4.14,  7.08 -> 6.26 ms
+//   BM_ArEncounterFrame/place:2/moving:0   9.93 -> 7.07,  6.16 -> 6.80 ms
+//   BM_ArEncounterBlurFrame/place:1        38.5 -> 32.2,  41.6 -> 38.8 ms
+//   BM_ArEncounterBlurFrame/place:2        44.9 -> 35.1,  38.3 -> 36.1 ms
+// At a quieter moment the moving park frame was 21.5 ms before and 13.0 ms
+// after, the still one 5.67 -> 3.07 ms. The moving phone is still over
+// 8 ms: the room's one drawing (960 x 858) and its 2.24x stretch onto the
+// screen are most of what is left.
 
 #include <benchmark/benchmark.h>
 
