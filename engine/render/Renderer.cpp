@@ -875,7 +875,26 @@ struct WorldOptions {
   bool frontToBack;  // opaque worlds nearest first
   detail::OpacityMemo& background;
   long long& written;  // pixels the faces wrote
+  std::span<const PixelBounds> wanted = {};  // empty: all of the target
 };
+
+// The pixels outside the wanted rectangles, marked as drawn, so that
+// drawing nearest first leaves them alone.
+void CoverUnwanted(Coverage& cover, std::span<const PixelBounds> wanted, int width, int height) {
+  std::vector<Coverage::Run> runs;
+  for (int y = 0; y < height; ++y) {
+    runs.clear();
+    for (const PixelBounds& b : wanted)
+      if (y >= b.y0 && y < b.y1 && b.x1 > b.x0) runs.push_back({std::max(0, b.x0), std::min(width, b.x1)});
+    std::sort(runs.begin(), runs.end(), [](const Coverage::Run& a, const Coverage::Run& b) { return a.x0 < b.x0; });
+    int at = 0;
+    for (const Coverage::Run& r : runs) {
+      cover.Add(y, at, r.x0);
+      at = std::max(at, r.x1);
+    }
+    cover.Add(y, at, width);
+  }
+}
 
 // Each mask's faces sorted among themselves and drawn over the ones before.
 // When every face that shows is opaque, the same picture is drawn the other
@@ -911,6 +930,7 @@ void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCac
   }
   thread_local Coverage cover;
   cover.Reset(target.width(), target.height());
+  if (!o.wanted.empty()) CoverUnwanted(cover, o.wanted, target.width(), target.height());
   for (auto layer = layers.rbegin(); layer != layers.rend() && !cover.Full(); ++layer)
     for (auto f = layer->rbegin(); f != layer->rend() && !cover.Full(); ++f)
       DrawOpaqueFace(painter, view, *f, cache, cover, opaqueBelow, o.written);
@@ -1019,10 +1039,11 @@ void Renderer::RenderCamera(Runtime& runtime, const Camera& camera, Texture& tar
 }
 
 void Renderer::RenderCameraLayers(Runtime& runtime, const Camera& camera, Texture& target,
-                                  std::span<const std::uint32_t> masks) {
+                                  std::span<const std::uint32_t> masks, std::span<const PixelBounds> wanted) {
   if (target.width() == 0 || target.height() == 0) return;
   Renderer& r = Of(runtime);
-  DrawWorld(runtime, camera, target, r._cache, {r._exactFaces, r._frontToBack, r._background, r._worldPixels}, masks);
+  DrawWorld(runtime, camera, target, r._cache, {r._exactFaces, r._frontToBack, r._background, r._worldPixels, wanted},
+            masks);
 }
 
 void Renderer::Render(Runtime& runtime, Texture& target) {

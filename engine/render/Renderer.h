@@ -84,8 +84,10 @@ class Renderer {
   // The same with the world in layers: each culling mask's objects sorted
   // among themselves and drawn over all of the masks before (the camera's
   // own mask is not used). One clear and one background for all of them.
+  // With wanted given, only the pixels within those rectangles need be
+  // drawn: the others may keep what they held.
   static void RenderCameraLayers(Runtime& runtime, const Camera& camera, Texture& target,
-                                 std::span<const std::uint32_t> masks);
+                                 std::span<const std::uint32_t> masks, std::span<const PixelBounds> wanted = {});
 
  private:
   template <typename T>

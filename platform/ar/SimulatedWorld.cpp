@@ -415,7 +415,8 @@ std::vector<ARRaycastHit> SimulatedWorld::RaycastPlanes(const engine::Ray& ray, 
 
 /* CAMERA */
 
-void SimulatedWorld::Draw(const Pose& view, float fieldOfView, engine::Texture& target) {
+void SimulatedWorld::Draw(const Pose& view, float fieldOfView, engine::Texture& target,
+                          std::span<const engine::PixelBounds> wanted) {
   BuildRoom();
   SceneObject* room = _room.get();
   auto* eye = _eye->GetComponent<engine::Camera>();
@@ -446,7 +447,7 @@ void SimulatedWorld::Draw(const Pose& view, float fieldOfView, engine::Texture& 
   std::vector<std::uint32_t> masks;
   for (int layer : layers) masks.push_back(1u << layer);
   eye->backgroundTexture = nullptr;
-  engine::Renderer::RenderCameraLayers(_runtime, *eye, target, masks);
+  engine::Renderer::RenderCameraLayers(_runtime, *eye, target, masks, wanted);
   ++_picturesDrawn;
   room->SetActive(false);
 }
@@ -511,17 +512,24 @@ bool SimulatedWorld::RenderBackgroundWithCpuImage(const engine::Camera& camera, 
   const int height = sh + 2 * extra;
   const float fov = static_cast<float>(2 * std::atan(height / (2 * density)) * engine::kRad2Deg);
 
+  const double shownWidth = 2 * screenTanX * density, shownHeight = 2 * screenTanY * density;
+  // Only the two views are drawn, not the corners beside the CPU image's
+  // rows and outside the screen's columns: nobody reads those. The screen's
+  // columns reach two texels further, for its bilinear stretch.
+  const int shownX0 = std::max(0, static_cast<int>(std::floor((sw - shownWidth) / 2)) - 2);
+  const int shownX1 = std::min(sw, static_cast<int>(std::ceil((sw + shownWidth) / 2)) + 2);
+  const engine::PixelBounds wanted[] = {{0, extra, sw, extra + sh}, {shownX0, 0, shownX1, height}};
+
   std::shared_ptr<engine::Texture> last = std::move(_image);
   _image = Recycled(_spare, sw, height);
   _spare = std::move(last);
-  Draw(_device, fov, *_image);
+  Draw(_device, fov, *_image, wanted);
   _image->Apply();
   _imageRow = extra;
   _imageVersion = _version;
   _imageFov = device.cameraFieldOfView;
   ++_imagesDrawn;
 
-  const double shownWidth = 2 * screenTanX * density, shownHeight = 2 * screenTanY * density;
   uv = {static_cast<float>((sw - shownWidth) / (2.0 * sw)), static_cast<float>((height - shownHeight) / (2.0 * height)),
         static_cast<float>(shownWidth / sw), static_cast<float>(shownHeight / height)};
   picture = _image;

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/Camera.h"
+#include "engine/render/Painter.h"
 #include "engine/render/Texture.h"
 #include "platform/ar/ArTypes.h"
 #include "platform/ar/XRCpuImage.h"
@@ -199,7 +201,8 @@ class SimulatedWorld {
   void DetectPlanes();
   void RebuildPlanes();
   void BuildRoom();
-  void Draw(const Pose& view, float fieldOfView, engine::Texture& target);
+  void Draw(const Pose& view, float fieldOfView, engine::Texture& target,
+            std::span<const engine::PixelBounds> wanted = {});
   void Changed() { ++_version; }
 
   void BuildScenery(engine::SceneObject& room);

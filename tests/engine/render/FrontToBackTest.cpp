@@ -91,6 +91,16 @@ struct FrontToBack : ::testing::Test {
     return q;
   }
 
+  // A small park: sky behind, ground to the horizon, a hedge on each side,
+  // a post before one of them.
+  void Park() {
+    const TexturePtr sky = Checks(32, 32, 0.95f), ground = Checks(64, 64, 0.4f), hedge = Checks(32, 16, 0.2f);
+    Quad({0, 20, 60}, {0, 0, 1}, {200, 120}, sky);  // turned a little: by spans, as a moving phone sees it
+    Quad({0, -1.5f, 30}, {90, 0, 0}, {20, 62}, ground);
+    for (float side : {-1.0f, 1.0f}) Quad({1.8f * side, -0.5f, 12}, {0, 90, 0}, {22, 2}, hedge);
+    Flat({1.2f, -0.8f, 5}, {0, 90, 0}, {0.1f, 1.4f}, Color::Bytes(112, 80, 50));
+  }
+
   struct Shot {
     Texture picture{0, 0};
     long long written = 0;
@@ -229,13 +239,7 @@ TEST_F(FrontToBack, OpaqueWorldsLookTheSameDrawnNearestFirst) {
 }
 
 TEST_F(FrontToBack, AScreenFullOfOpaqueFacesWritesEachPixelOnce) {
-  // A small park: sky behind, ground to the horizon, a hedge on each side,
-  // a post before one of them.
-  const TexturePtr sky = Checks(32, 32, 0.95f), ground = Checks(64, 64, 0.4f), hedge = Checks(32, 16, 0.2f);
-  Quad({0, 20, 60}, {0, 0, 1}, {200, 120}, sky);  // turned a little: by spans, as a moving phone sees it
-  Quad({0, -1.5f, 30}, {90, 0, 0}, {20, 62}, ground);
-  for (float side : {-1.0f, 1.0f}) Quad({1.8f * side, -0.5f, 12}, {0, 90, 0}, {22, 2}, hedge);
-  Flat({1.2f, -0.8f, 5}, {0, 90, 0}, {0.1f, 1.4f}, Color::Bytes(112, 80, 50));
+  Park();
   const Shot painted = Draw(false, {}, TextureFormat::RGBA8), nearest = Draw(true, {}, TextureFormat::RGBA8);
   EXPECT_EQ(Changed(nearest.picture, clear), kWidth * kHeight) << "no crack shows the clear colour";
   EXPECT_EQ(Differ(painted.picture, nearest.picture).pixels, 0);
@@ -276,5 +280,46 @@ TEST_F(FrontToBack, AnOpaqueBackgroundIsNotClearedUnderButATranslucentOneIs) {
     Renderer::RenderCamera(rt, *camera, shown);
     const Mismatch m = Differ(expected, shown);
     EXPECT_EQ(m.pixels, 0) << "first at " << m.firstX << "," << m.firstY;
+  }
+}
+
+// A picture of which only some rectangles are read (the simulated phone's
+// one drawing for the screen and the CPU image): the pixels within them as
+// a whole drawing has them, the others left as they were and never drawn.
+TEST_F(FrontToBack, OnlyTheWantedRectanglesOfAPictureAreDrawn) {
+  Park();
+  const Shot whole = Draw(true, {}, TextureFormat::RGBA8);
+  // A cross: a band across the middle rows and one down the middle columns.
+  const PixelBounds wanted[] = {{0, 150, kWidth, 330}, {80, 0, 190, kHeight}};
+  auto inside = [&](int x, int y) {
+    for (const PixelBounds& b : wanted)
+      if (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1) return true;
+    return false;
+  };
+  const Color kept = Color::Bytes(255, 0, 255);
+  for (bool translucent : {false, true}) {
+    SCOPED_TRACE(translucent ? "with a translucent face: drawn whole" : "opaque");
+    if (translucent) Flat({-0.2f, 0.1f, 3}, {0, 20, 0}, {1, 1}, {1, 1, 1, 0.5f});
+    const Shot reference = Draw(true, {}, TextureFormat::RGBA8);
+    Texture part(kWidth, kHeight);
+    Painter(part).Clear(kept);
+    const std::uint32_t all = ~0u;
+    Renderer::RenderCameraLayers(rt, *camera, part, {&all, 1}, wanted);
+    int wrong = 0, keptOutside = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        if (inside(x, y)) {
+          wrong += !(part.GetPixel(x, y) == reference.picture.GetPixel(x, y));
+        } else {
+          ++outside;
+          keptOutside += part.GetPixel(x, y) == kept;
+        }
+      }
+    EXPECT_EQ(wrong, 0) << "the wanted pixels as the whole picture has them";
+    if (!translucent) {
+      EXPECT_EQ(keptOutside, outside) << "the corners are not drawn";
+      EXPECT_EQ(Renderer::Of(rt).worldPixelsWritten(), kWidth * kHeight - outside);
+      EXPECT_EQ(Differ(reference.picture, whole.picture).pixels, 0);
+    }
   }
 }
