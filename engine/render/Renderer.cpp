@@ -807,9 +807,13 @@ bool HalfSizeBoxBlur(Texture& target, int x0, int y0, int x1, int y1, int r) {
 
 // A blurring face blurs what is already drawn under its outline (faces go
 // back to front, so that is what lies behind it), then draws as any face.
-void BlurBehind(Texture& target, const View& view, const Face& f, bool exact) {
-  const int r = static_cast<int>(std::lround(std::min(f.blur, 0.05f) * view.width));
-  if (r < 1) return;
+int BlurRadius(const View& view, const Face& f) {
+  return static_cast<int>(std::lround(std::min(f.blur, 0.05f) * view.width));
+}
+
+// The pixels under a face's outline (all of the view when it reaches
+// behind the camera).
+PixelBounds Outline(const View& view, const Face& f) {
   const Vec3 corners[4] = {f.a, f.a + f.e1, f.a + f.e2, f.a + f.e1 + f.e2};
   float lx = 1e9f, ly = 1e9f, hx = -1e9f, hy = -1e9f;
   bool whole = false;
@@ -826,6 +830,13 @@ void BlurBehind(Texture& target, const View& view, const Face& f, bool exact) {
   const int y0 = whole ? 0 : std::clamp(static_cast<int>(std::floor(ly)), 0, view.height);
   const int x1 = whole ? view.width : std::clamp(static_cast<int>(std::ceil(hx)), 0, view.width);
   const int y1 = whole ? view.height : std::clamp(static_cast<int>(std::ceil(hy)), 0, view.height);
+  return {x0, y0, x1, y1};
+}
+
+void BlurBehind(Texture& target, const View& view, const Face& f, bool exact) {
+  const int r = BlurRadius(view, f);
+  if (r < 1) return;
+  const auto [x0, y0, x1, y1] = Outline(view, f);
   if (x1 - x0 <= 1 || y1 - y0 <= 1) return;
   const bool halfSize = !exact && r >= 4 && target.channels() == 4 && x1 - x0 >= 64 && y1 - y0 >= 64;
   if (!halfSize || !HalfSizeBoxBlur(target, x0, y0, x1, y1, r)) BoxBlur(target, x0, y0, x1, y1, r);
@@ -868,6 +879,56 @@ bool OpaqueTexels(const TexturePtr& t, detail::OpacityMemo& memo) {
   }
   memo = {t, t->version(), opaque};
   return opaque;
+}
+
+// A blurring face over the whole view (the proximity blur) leaves none of
+// the detail behind it: what lies behind is drawn at half size, blurred
+// with half the radius and stretched back, as the half-size blur does with
+// a full-size picture, at a quarter of the cost. False, with nothing
+// drawn, when no such face is there or the target is not one to do it in.
+bool DrawBehindWholeBlurAtHalfSize(Painter& painter, const Camera& cam, const View& view,
+                                   const std::vector<std::vector<Face>>& layers, TextureCache& cache, bool covered,
+                                   bool opaqueBelow, long long& written) {
+  if (painter.target().channels() != 4 || !opaqueBelow || view.width % 2 || view.height % 2 || view.width < 128 ||
+      view.height < 128)
+    return false;
+  const Face* blur = nullptr;  // the last one
+  for (const auto& faces : layers)
+    for (const Face& f : faces)
+      if (f.blur > 0 && Visible(view, f) && BlurRadius(view, f) >= 4) {
+        const PixelBounds b = Outline(view, f);
+        if (b.x0 == 0 && b.y0 == 0 && b.x1 == view.width && b.y1 == view.height) blur = &f;
+      }
+  if (!blur) return false;
+  View half = view;
+  half.width /= 2;
+  half.height /= 2;
+  thread_local Texture small(0, 0);
+  if (small.width() != half.width || small.height() != half.height)
+    small.Reformat(half.width, half.height, TextureFormat::RGBA8);
+  Painter behind(small);
+  if (!covered) behind.Clear(cam.clearColor);
+  if (const TexturePtr& background = cam.backgroundTexture)
+    cache.DrawScaled(behind, {0, 0, static_cast<float>(half.width), static_cast<float>(half.height)}, background,
+                     Color::White(), cam.backgroundUvRect);
+  bool before = true;
+  for (const auto& faces : layers)
+    for (const Face& f : faces) {
+      if (&f == blur) {
+        BoxBlur(small, 0, 0, half.width, half.height, BlurRadius(view, f) / 2);
+        small.Apply();
+        painter.DrawTexture({0, 0, static_cast<float>(view.width), static_cast<float>(view.height)}, small);
+        Face plain = f;
+        plain.blur = 0;
+        DrawFace(painter, view, plain, cache, false, opaqueBelow, written);
+        before = false;
+      } else if (before) {
+        DrawFace(behind, half, f, cache, false, true, written);
+      } else {
+        DrawFace(painter, view, f, cache, false, opaqueBelow, written);
+      }
+    }
+  return true;
 }
 
 struct WorldOptions {
@@ -916,13 +977,16 @@ void DrawWorld(const Runtime& rt, const Camera& cam, Texture& target, TextureCac
   const bool covered = !o.exact && background && background->width() > 0 && background->height() > 0 &&
                        OpaqueTexels(background, o.background);
   const bool clearAfter = opaque && !background;
+  // Source-over onto opaque pixels leaves them opaque, whatever is drawn
+  // (and an opaque face's pixels are its own, whatever lies below).
+  const bool opaqueBelow = target.channels() == 4 && (covered || ToByte(cam.clearColor.a) == 255);
+  if (!opaque && !o.exact &&
+      DrawBehindWholeBlurAtHalfSize(painter, cam, view, layers, cache, covered, opaqueBelow, o.written))
+    return;
   if (!covered && !clearAfter) painter.Clear(cam.clearColor);
   if (background)
     cache.DrawScaled(painter, {0, 0, static_cast<float>(target.width()), static_cast<float>(target.height())},
                      background, Color::White(), cam.backgroundUvRect);
-  // Source-over onto opaque pixels leaves them opaque, whatever is drawn
-  // (and an opaque face's pixels are its own, whatever lies below).
-  const bool opaqueBelow = target.channels() == 4 && (covered || ToByte(cam.clearColor.a) == 255);
   if (!opaque) {
     for (const auto& faces : layers)
       for (const Face& f : faces) DrawFace(painter, view, f, cache, o.exact, opaqueBelow, o.written);

@@ -100,10 +100,12 @@ TEST(BlurBehind, WideBlursAtHalfSizeStayCloseToTheFullSizeBlur) {
     const char* what;
     int width, height;
     float strength;  // screen widths
+    bool world = false;  // a textured wall behind the plane, a card before it
   } cases[] = {
       {"the proximity blur's strength on a phone-shaped screen", 270, 480, 0.008f * 4},
       {"the strongest blur", 270, 480, 0.05f},
       {"odd sides: the last row and column of blocks are halves", 271, 481, 0.03f},
+      {"a world behind the plane, drawn at half size, and a card before it", 270, 480, 0.008f * 4, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -128,6 +130,19 @@ TEST(BlurBehind, WideBlursAtHalfSizeStayCloseToTheFullSizeBlur) {
       q.color = Color::Clear();
       q.material = std::make_shared<Material>("Blur");
       q.material->SetFloat("_BlurStrength", c.strength);
+      if (c.world) {
+        auto& wall = rt.CreateObject("Wall");
+        wall.SetPosition({0.2f, -0.1f, 3});
+        wall.SetEulerAngles({10, 30, 0});
+        auto& w = wall.AddComponent<QuadRenderer>();
+        w.size = {2, 2};
+        w.texture = detail;
+        auto& card = rt.CreateObject("Card", &cam);
+        card.SetLocalPosition({0, 0, 0.4f});
+        auto& k = card.AddComponent<QuadRenderer>();
+        k.size = {0.05f, 0.05f};
+        k.color = {1, 0, 0, 1};
+      }
       Renderer::Of(rt).SetExactFaces(exact);
       return Renderer::Of(rt).ReadScreen().Copy();
     };
@@ -145,6 +160,10 @@ TEST(BlurBehind, WideBlursAtHalfSizeStayCloseToTheFullSizeBlur) {
     // And it is a blur: the noise is gone from both.
     const Color a = half->GetPixel(c.width / 4, c.height / 2), b = half->GetPixel(c.width / 4 + 1, c.height / 2);
     EXPECT_LT(std::fabs(a.r - b.r) + std::fabs(a.g - b.g), 0.1f);
+    if (c.world) {
+      EXPECT_TRUE(engine::testing::Near(half->GetPixel(c.width / 2, c.height / 2), Color{1, 0, 0, 1}))
+          << "the card before the plane stays sharp and red";
+    }
   }
 }
 
