@@ -514,6 +514,10 @@ bool DrawOpaqueFaceAsBlit(Painter& painter, const View& view, const Face& f, Tex
   return coverAll(), true;
 }
 
+// Spans sampled one segment at a time through SampleRun, into line: the
+// way the whole-span sampler must match (tests only, this thread only).
+thread_local bool segmentReference = false;
+
 // Any other face: per row, the span of pixels inside the face's outline
 // (clipped to the depth range), its ends settled by the exact test so the
 // edges land where the plain rasterizer puts them; inside, the texture
@@ -581,6 +585,10 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
   auto fits = [&](float s, float t) { return std::fabs(s) < 30000.0f && std::fabs(t) < 30000.0f; };
   constexpr int kStep = 8;  // pixels between exact solutions
   thread_local std::vector<std::uint32_t> line;
+  thread_local std::vector<Vec2> ends;  // a span's segment ends, texel coordinates
+  thread_local std::vector<Segment> runs;
+  // Opaque texels are the pixels: sampled straight into the target.
+  const bool direct = paint.texels && ch == 4 && paint.covers && !segmentReference;
 
   for (int py = y0; py < y1; ++py) {
     const float yc = py + 0.5f;
@@ -608,6 +616,7 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
       tR = tL;
     }
     std::uint8_t* row = target.data() + static_cast<std::size_t>(py) * view.width * ch;
+    if (paint.texels && !direct) line.resize(static_cast<std::size_t>(right - left + 1));
     // Pixels [a, b] of the span written; with texels, line holds the span's
     // texels from its left end (untinted).
     auto write = [&](int a, int b) {
@@ -620,7 +629,7 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
       }
       const std::uint32_t* texels = line.data() + (a - left);
       if (ch == 4 && paint.covers) {  // bilinear of opaque texels is opaque: nothing to blend
-        std::memcpy(d, texels, static_cast<std::size_t>(n) * 4);
+        if (!direct) std::memcpy(d, texels, static_cast<std::size_t>(n) * 4);
         return;
       }
       if (ch == 4 && (opaqueBelow || OpaqueRun(d, n))) {
@@ -637,7 +646,7 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
     // The texels of pixels [a, b] into line, segment by segment: a segment
     // runs kStep pixels from the span's left end, both ends solved exactly
     // (a later segment starts where the one before it ended).
-    auto sample = [&](int a, int b) {
+    auto sampleBySegment = [&](int a, int b) {
       const int lastSegment = right > left ? (right - left - 1) / kStep : 0;  // it ends at right
       int px = left + std::min((a - left) / kStep, lastSegment) * kStep;
       float s0 = sL, t0 = tL;
@@ -685,14 +694,71 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
         t0 = t1;
       }
     };
-    if (paint.texels) line.resize(static_cast<std::size_t>(right - left + 1));
+    // The same texels, the segments' ends solved first, then every segment
+    // within the texture sampled by one call. base: line, or the target's
+    // pixels where the texels go there unchanged.
+    std::uint32_t* base = line.data();
+    if (direct) base = reinterpret_cast<std::uint32_t*>(row) + left;
+    auto sample = [&](int a, int b) {
+      const int lastSegment = right > left ? (right - left - 1) / kStep : 0;  // it ends at right
+      const int first = std::min((a - left) / kStep, lastSegment), final = std::min((b - left) / kStep, lastSegment);
+      const int segmentCount = final - first + 1;
+      ends.resize(static_cast<std::size_t>(segmentCount + 1));
+      for (int j = 0; j <= segmentCount; ++j) {
+        // A segment starts where the one before ended; the last ends at right.
+        const int px = std::min(left + (first + j) * kStep, right);
+        Vec2& e = ends[static_cast<std::size_t>(j)];
+        if (px == left) {
+          e = {sL, tL};
+        } else if (px == right || !solve(px, dy, e.x, e.y, false)) {  // rounding at a sliver: the last pixel's
+          e = {sR, tR};
+        }
+      }
+      runs.clear();
+      for (int j = 0; j < segmentCount; ++j) {
+        const int px = left + (first + j) * kStep;
+        const int end = std::min(px + kStep, right);
+        const float s0 = ends[j].x, t0 = ends[j].y, s1 = ends[j + 1].x, t1 = ends[j + 1].y;
+        const int n = end - px;
+        const int last = end == right ? n : n - 1;  // the far end belongs to the next segment
+        const int from = std::max(a, px) - px, to = std::min(b - px, last);  // the pixels wanted, from px
+        std::uint32_t* out = base + (px - left) + from;
+        auto put = [&](std::uint32_t texel) {  // out may be the picture's bytes
+          std::memcpy(out++, &texel, 4);
+        };
+        if (!fits(s0, t0) || !fits(s1, t1)) {  // far outside the texture: sample each pixel alone
+          for (int k = from; k <= to; ++k) {
+            const float w = n ? static_cast<float>(k) / n : 0;
+            put(SampleTexture(paint.texels, paint.iw, paint.ih, s0 + (s1 - s0) * w, t0 + (t1 - t0) * w));
+          }
+          continue;
+        }
+        auto S = static_cast<std::int32_t>(s0 * 65536.0f);
+        auto T = static_cast<std::int32_t>(t0 * 65536.0f);
+        const std::int32_t dS = n ? static_cast<std::int32_t>((s1 - s0) * 65536.0f / n) : 0;
+        const std::int32_t dT = n ? static_cast<std::int32_t>((t1 - t0) * 65536.0f / n) : 0;
+        // Texel rows and columns of the segment's ends: between them, linear.
+        const std::int32_t sLast = S + dS * last, tLast = T + dT * last;
+        const bool within = std::min(S, sLast) >= 0 && (std::max(S, sLast) >> 16) < paint.iw - 1 &&
+                            std::min(T, tLast) >= 0 && (std::max(T, tLast) >> 16) < paint.ih - 1;
+        S += dS * from;
+        T += dT * from;
+        if (within) {  // no clamping: the four texels are two neighbours in two rows
+          runs.push_back({S, T, dS, dT, to - from + 1, out});
+        } else {
+          for (int k = from; k <= to; ++k, S += dS, T += dT) put(SampleFixed(paint.texels, paint.iw, paint.ih, S >> 8, T >> 8));
+        }
+      }
+      SampleSegments(paint.texels, static_cast<std::size_t>(paint.iw), runs.data(), static_cast<int>(runs.size()));
+    };
+    auto texels = [&](int a, int b) { segmentReference ? sampleBySegment(a, b) : sample(a, b); };
     if (!cover) {
-      if (paint.texels) sample(left, right);
+      if (paint.texels) texels(left, right);
       write(left, right);
       continue;
     }
     cover->Gaps(py, left, right + 1, [&](int a, int b) {
-      if (paint.texels) sample(a, b - 1);
+      if (paint.texels) texels(a, b - 1);
       write(a, b - 1);
     });
     cover->Add(py, left, right + 1);
@@ -1088,6 +1154,7 @@ Renderer& Renderer::Current() { return Of(Runtime::Current()); }
 void Renderer::SetEnabled(bool enabled) { _enabled = enabled; }
 void Renderer::SetExactFaces(bool exact) { _exactFaces = exact; }
 void Renderer::SetFrontToBack(bool frontToBack) { _frontToBack = frontToBack; }
+void Renderer::SetSegmentedSpans(bool segmented) { segmentReference = segmented; }
 
 void Renderer::RunStage() {
   if (!_enabled) return;

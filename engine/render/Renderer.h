@@ -67,6 +67,10 @@ class Renderer {
   // other: the measure the nearest-first picture is compared against.
   void SetFrontToBack(bool frontToBack);
   bool frontToBack() const { return _frontToBack; }
+  // World spans sampled one segment at a time, the way they were drawn
+  // before whole spans went through one sampler call: the measure for that
+  // path. This thread only; for tests.
+  static void SetSegmentedSpans(bool segmented);
 
   void Render();                                 // draw a frame into the screen image now
   const Texture& ReadScreen();                   // the last frame (drawn now when disabled or none yet)

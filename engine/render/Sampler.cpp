@@ -81,8 +81,13 @@ void RunPortable(const std::uint32_t* __restrict tex, std::size_t w, std::int32_
   }
   for (; k < count; ++k, s += ds, t += dt) {
     const std::uint32_t* p = At(tex, w, s, t);
-    out[k] = Bilinear(p, p + w, (s >> 8) & 255, (t >> 8) & 255);
+    const std::uint32_t v = Bilinear(p, p + w, (s >> 8) & 255, (t >> 8) & 255);
+    std::memcpy(out + k, &v, 4);  // out may be a picture's bytes
   }
+}
+
+void SegmentsPortable(const std::uint32_t* __restrict tex, std::size_t w, const Segment* segments, int count) {
+  for (const Segment* g = segments; g != segments + count; ++g) RunPortable(tex, w, g->s, g->t, g->ds, g->dt, g->count, g->out);
 }
 
 #if defined(__x86_64__)
@@ -118,6 +123,46 @@ __attribute__((target("avx2"))) inline void Texels8(const std::uint32_t* row, co
 
 }  // namespace
 
+namespace {
+
+// What every 8-pixel step needs besides the coordinates: built once a run
+// (or once for all of a span's segments).
+struct Lanes8 {
+  __m256i width, low, high, fraction;
+};
+
+__attribute__((target("avx2"))) inline Lanes8 MakeLanes8(std::size_t w) {
+  return {_mm256_set1_epi32(static_cast<int>(w)), _mm256_set1_epi32(0x00FF00FF),
+          _mm256_set1_epi32(static_cast<int>(0xFF00FF00u)),
+          // Byte 1 of each lane (the 8-bit fraction) into both of its 16-bit halves.
+          _mm256_setr_epi8(1, -128, 1, -128, 5, -128, 5, -128, 9, -128, 9, -128, 13, -128, 13, -128, 1, -128, 1, -128, 5,
+                           -128, 5, -128, 9, -128, 9, -128, 13, -128, 13, -128)};
+}
+
+// The eight bilinear samples at 16.16 coordinates s, t.
+__attribute__((target("avx2"))) inline __m256i Sample8(const std::uint32_t* tex, std::size_t w, const Lanes8& c,
+                                                      __m256i s, __m256i t) {
+  alignas(32) std::int32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                     _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(t, 16), c.width), _mm256_srai_epi32(s, 16)));
+  __m256i tl, tr, bl, br;
+  Texels8(tex, at, tl, tr);
+  Texels8(tex + w, at, bl, br);
+  const __m256i low = c.low;
+  const __m256i fx = _mm256_shuffle_epi8(s, c.fraction), fy = _mm256_shuffle_epi8(t, c.fraction);
+  const __m256i topRb = _mm256_srli_epi16(Lerp256(_mm256_and_si256(tl, low), _mm256_and_si256(tr, low), fx), 8);
+  const __m256i topAg = _mm256_srli_epi16(
+      Lerp256(_mm256_and_si256(_mm256_srli_epi32(tl, 8), low), _mm256_and_si256(_mm256_srli_epi32(tr, 8), low), fx), 8);
+  const __m256i bottomRb = _mm256_srli_epi16(Lerp256(_mm256_and_si256(bl, low), _mm256_and_si256(br, low), fx), 8);
+  const __m256i bottomAg = _mm256_srli_epi16(
+      Lerp256(_mm256_and_si256(_mm256_srli_epi32(bl, 8), low), _mm256_and_si256(_mm256_srli_epi32(br, 8), low), fx), 8);
+  const __m256i rb = _mm256_srli_epi16(Lerp256(topRb, bottomRb, fy), 8);
+  const __m256i ag = _mm256_and_si256(Lerp256(topAg, bottomAg, fy), c.high);
+  return _mm256_or_si256(rb, ag);
+}
+
+}  // namespace
+
 __attribute__((target("avx2"))) void RunAvx2(const std::uint32_t* __restrict tex, std::size_t w, std::int32_t S,
                                              std::int32_t T, std::int32_t dS, std::int32_t dT, int count,
                                              std::uint32_t* __restrict out) {
@@ -125,29 +170,10 @@ __attribute__((target("avx2"))) void RunAvx2(const std::uint32_t* __restrict tex
   __m256i s = _mm256_add_epi32(_mm256_set1_epi32(S), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dS)));
   __m256i t = _mm256_add_epi32(_mm256_set1_epi32(T), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dT)));
   const __m256i stepS = _mm256_slli_epi32(_mm256_set1_epi32(dS), 3), stepT = _mm256_slli_epi32(_mm256_set1_epi32(dT), 3);
-  const __m256i width = _mm256_set1_epi32(static_cast<int>(w));
-  const __m256i low = _mm256_set1_epi32(0x00FF00FF), high = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
-  // Byte 1 of each lane (the 8-bit fraction) into both of its 16-bit halves.
-  const __m256i fraction = _mm256_setr_epi8(1, -128, 1, -128, 5, -128, 5, -128, 9, -128, 9, -128, 13, -128, 13, -128, 1,
-                                            -128, 1, -128, 5, -128, 5, -128, 9, -128, 9, -128, 13, -128, 13, -128);
+  const Lanes8 c = MakeLanes8(w);
   int k = 0;
   for (; k + 8 <= count; k += 8) {
-    alignas(32) std::int32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
-                       _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(t, 16), width), _mm256_srai_epi32(s, 16)));
-    __m256i tl, tr, bl, br;
-    Texels8(tex, at, tl, tr);
-    Texels8(tex + w, at, bl, br);
-    const __m256i fx = _mm256_shuffle_epi8(s, fraction), fy = _mm256_shuffle_epi8(t, fraction);
-    const __m256i topRb = _mm256_srli_epi16(Lerp256(_mm256_and_si256(tl, low), _mm256_and_si256(tr, low), fx), 8);
-    const __m256i topAg = _mm256_srli_epi16(
-        Lerp256(_mm256_and_si256(_mm256_srli_epi32(tl, 8), low), _mm256_and_si256(_mm256_srli_epi32(tr, 8), low), fx), 8);
-    const __m256i bottomRb = _mm256_srli_epi16(Lerp256(_mm256_and_si256(bl, low), _mm256_and_si256(br, low), fx), 8);
-    const __m256i bottomAg = _mm256_srli_epi16(
-        Lerp256(_mm256_and_si256(_mm256_srli_epi32(bl, 8), low), _mm256_and_si256(_mm256_srli_epi32(br, 8), low), fx), 8);
-    const __m256i rb = _mm256_srli_epi16(Lerp256(topRb, bottomRb, fy), 8);
-    const __m256i ag = _mm256_and_si256(Lerp256(topAg, bottomAg, fy), high);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_or_si256(rb, ag));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), Sample8(tex, w, c, s, t));
     s = _mm256_add_epi32(s, stepS);
     t = _mm256_add_epi32(t, stepT);
   }
@@ -156,6 +182,36 @@ __attribute__((target("avx2"))) void RunAvx2(const std::uint32_t* __restrict tex
     RunPortable(tex, w, static_cast<std::int32_t>(static_cast<std::uint32_t>(S) + static_cast<std::uint32_t>(dS) * done),
                 static_cast<std::int32_t>(static_cast<std::uint32_t>(T) + static_cast<std::uint32_t>(dT) * done), dS, dT,
                 count - k, out + k);
+  }
+}
+
+__attribute__((target("avx2"))) void SegmentsAvx2(const std::uint32_t* __restrict tex, std::size_t w,
+                                                  const Segment* segments, int count) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const Lanes8 c = MakeLanes8(w);
+  for (const Segment* g = segments; g != segments + count; ++g) {
+    const __m256i dS = _mm256_set1_epi32(g->ds), dT = _mm256_set1_epi32(g->dt);
+    __m256i s = _mm256_add_epi32(_mm256_set1_epi32(g->s), _mm256_mullo_epi32(lane, dS));
+    __m256i t = _mm256_add_epi32(_mm256_set1_epi32(g->t), _mm256_mullo_epi32(lane, dT));
+    int k = 0;
+    for (; k + 8 <= g->count; k += 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(g->out + k), Sample8(tex, w, c, s, t));
+      s = _mm256_add_epi32(s, _mm256_slli_epi32(dS, 3));
+      t = _mm256_add_epi32(t, _mm256_slli_epi32(dT, 3));
+    }
+    if (k < g->count) {
+      // The rest as one masked step: lanes past the end repeat the last
+      // pixel's coordinates, so nothing outside the texture is read.
+      const __m256i rest = _mm256_set1_epi32(g->count - k);
+      const __m256i upTo = _mm256_min_epi32(lane, _mm256_sub_epi32(rest, _mm256_set1_epi32(1)));
+      const auto done = static_cast<std::uint32_t>(k);
+      const auto s0 = static_cast<std::int32_t>(static_cast<std::uint32_t>(g->s) + static_cast<std::uint32_t>(g->ds) * done);
+      const auto t0 = static_cast<std::int32_t>(static_cast<std::uint32_t>(g->t) + static_cast<std::uint32_t>(g->dt) * done);
+      s = _mm256_add_epi32(_mm256_set1_epi32(s0), _mm256_mullo_epi32(upTo, dS));
+      t = _mm256_add_epi32(_mm256_set1_epi32(t0), _mm256_mullo_epi32(upTo, dT));
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(g->out + k), _mm256_cmpgt_epi32(rest, lane),
+                             Sample8(tex, w, c, s, t));
+    }
   }
 }
 
@@ -170,6 +226,14 @@ void SampleRun(const std::uint32_t* __restrict tex, std::size_t w, std::int32_t 
   if (avx2) return sampler::RunAvx2(tex, w, S, T, dS, dT, count, out);
 #endif
   sampler::RunPortable(tex, w, S, T, dS, dT, count, out);
+}
+
+void SampleSegments(const std::uint32_t* __restrict tex, std::size_t w, const Segment* segments, int count) {
+#if defined(__x86_64__)
+  static const bool avx2 = sampler::HasAvx2();
+  if (avx2) return sampler::SegmentsAvx2(tex, w, segments, count);
+#endif
+  sampler::SegmentsPortable(tex, w, segments, count);
 }
 
 }  // namespace engine::pixel

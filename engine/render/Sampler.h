@@ -36,15 +36,30 @@ inline std::uint32_t SampleTexture(const std::uint32_t* texels, int w, int h, fl
 void SampleRun(const std::uint32_t* __restrict tex, std::size_t w, std::int32_t S, std::int32_t T, std::int32_t dS,
                std::int32_t dT, int count, std::uint32_t* __restrict out);
 
+// One run of a span for SampleSegments: count texels from (s, t) stepping
+// by (ds, dt) into out, every sample within as SampleRun needs.
+struct Segment {
+  std::int32_t s, t, ds, dt;
+  int count;
+  std::uint32_t* out;
+};
+
+// Every run of segments the same as SampleRun on each, the lane set-up done
+// once for all: a span's segments are short (about eight texels), so the
+// per-call work would otherwise weigh as much as the sampling.
+void SampleSegments(const std::uint32_t* __restrict tex, std::size_t w, const Segment* segments, int count);
+
 namespace sampler {
-// The variants SampleRun chooses between, open to tests so each is checked
-// on machines that have it.
+// The variants SampleRun and SampleSegments choose between, open to tests so
+// each is checked on machines that have it.
+void SegmentsPortable(const std::uint32_t* __restrict tex, std::size_t w, const Segment* segments, int count);
 void RunPortable(const std::uint32_t* __restrict tex, std::size_t w, std::int32_t S, std::int32_t T, std::int32_t dS,
                  std::int32_t dT, int count, std::uint32_t* __restrict out);
 #if defined(__x86_64__)
 bool HasAvx2();
 void RunAvx2(const std::uint32_t* __restrict tex, std::size_t w, std::int32_t S, std::int32_t T, std::int32_t dS,
              std::int32_t dT, int count, std::uint32_t* __restrict out);
+void SegmentsAvx2(const std::uint32_t* __restrict tex, std::size_t w, const Segment* segments, int count);
 #endif
 }  // namespace sampler
 

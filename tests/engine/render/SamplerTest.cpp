@@ -100,6 +100,65 @@ TEST(Sampler, RunsEqualThePerChannelFormulaToTheBit) {
       }
 }
 
+TEST(Sampler, SegmentListsEqualTheFormulaAndWriteOnlyTheirPixels) {
+  // A span's segments side by side in one buffer with a gap between each,
+  // lengths around the vector width (the last segment of a span holds up to
+  // nine), steps changing from one to the next as a perspective span's do.
+  const auto tex = Texture();
+  using SegmentsFn = std::function<void(const std::uint32_t*, std::size_t, const Segment*, int)>;
+  std::vector<std::pair<std::string, SegmentsFn>> variants = {{"chosen", SampleSegments},
+                                                              {"portable", sampler::SegmentsPortable}};
+#if defined(__x86_64__)
+  if (sampler::HasAvx2()) variants.emplace_back("avx2", sampler::SegmentsAvx2);
+#endif
+  struct Piece {
+    std::int32_t s, t, ds, dt;
+    int count;
+  };
+  const std::vector<std::pair<const char*, std::vector<Piece>>> spans = {
+      {"one pixel", {{Fx(3.2), Fx(4.9), 0, 0, 1}}},
+      {"a floor's row: eights then a last of nine",
+       {{Fx(1.1), Fx(2.0), Fx(0.41), Fx(0.02), 8},
+        {Fx(4.4), Fx(2.2), Fx(0.47), Fx(0.03), 8},
+        {Fx(8.2), Fx(2.4), Fx(0.55), Fx(0.04), 8},
+        {Fx(12.6), Fx(2.7), Fx(0.66), Fx(0.05), 9}}},
+      {"cut by coverage gaps: short pieces", {{Fx(20.5), Fx(10.5), -Fx(0.9), Fx(0.3), 3},
+                                              {Fx(17.0), Fx(11.6), -Fx(1.1), Fx(0.35), 5},
+                                              {Fx(11.0), Fx(13.0), -Fx(1.3), Fx(0.4), 7},
+                                              {Fx(2.0), Fx(15.0), -Fx(0.2), Fx(0.1), 2}}},
+      {"minified, into the last column and row", {{Fx(0.2), Fx(0.3), Fx(4.2), Fx(2.6), 8},
+                                                  {(kW - 2) * 65536 + 0xFFFF, (kH - 2) * 65536 + 0xFF00, 0, 0, 6}}},
+      {"longer than a segment, with a tail", {{Fx(0.5), Fx(8.5), Fx(0.7), Fx(0.05), 21}}},
+      {"none", {}},
+  };
+  constexpr std::uint32_t kUntouched = 0xDEADBEEFu;
+  for (const auto& [name, run] : variants)
+    for (const auto& [what, pieces] : spans) {
+      SCOPED_TRACE(name + ", " + what);
+      std::vector<std::uint32_t> out(200, kUntouched);
+      std::vector<Segment> segments;
+      std::size_t at = 1;
+      for (const Piece& p : pieces) {
+        segments.push_back({p.s, p.t, p.ds, p.dt, p.count, out.data() + at});
+        at += static_cast<std::size_t>(p.count) + 3;
+      }
+      ASSERT_LE(at, out.size());
+      run(tex.data(), kW, segments.data(), static_cast<int>(segments.size()));
+      std::vector<bool> written(out.size(), false);
+      for (const Piece& p : pieces) {
+        const std::size_t first = static_cast<std::size_t>(segments[&p - pieces.data()].out - out.data());
+        for (int k = 0; k < p.count; ++k) {
+          ASSERT_EQ(out[first + k], Reference(tex, p.s + p.ds * k, p.t + p.dt * k)) << "segment from " << first << ", pixel " << k;
+          written[first + k] = true;
+        }
+      }
+      for (std::size_t k = 0; k < out.size(); ++k)
+        if (!written[k]) {
+          ASSERT_EQ(out[k], kUntouched) << "written outside the segments at " << k;
+        }
+    }
+}
+
 TEST(Sampler, ClampedSamplesHoldToTheEdgeTexels) {
   // 2 × 2 texels: outside the texture a sample takes the nearest edge's.
   const std::vector<std::uint32_t> tex = {Pack(200, 0, 0, 255), Pack(0, 100, 0, 255), Pack(0, 0, 50, 255),
