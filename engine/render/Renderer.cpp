@@ -518,6 +518,9 @@ bool DrawOpaqueFaceAsBlit(Painter& painter, const View& view, const Face& f, Tex
 // way the whole-span sampler must match (tests only, this thread only).
 thread_local bool segmentReference = false;
 
+using F32x4 = float __attribute__((vector_size(16)));
+using I32x4 = std::int32_t __attribute__((vector_size(16)));
+
 // Any other face: per row, the span of pixels inside the face's outline
 // (clipped to the depth range), its ends settled by the exact test so the
 // edges land where the plain rasterizer puts them; inside, the texture
@@ -585,7 +588,7 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
   auto fits = [&](float s, float t) { return std::fabs(s) < 30000.0f && std::fabs(t) < 30000.0f; };
   constexpr int kStep = 8;  // pixels between exact solutions
   thread_local std::vector<std::uint32_t> line;
-  thread_local std::vector<Vec2> ends;  // a span's segment ends, texel coordinates
+  thread_local std::vector<float> endS, endT;  // a span's segment ends, texel coordinates
   thread_local std::vector<Segment> runs;
   // Opaque texels are the pixels: sampled straight into the target.
   const bool direct = paint.texels && ch == 4 && paint.covers && !segmentReference;
@@ -703,22 +706,37 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
       const int lastSegment = right > left ? (right - left - 1) / kStep : 0;  // it ends at right
       const int first = std::min((a - left) / kStep, lastSegment), final = std::min((b - left) / kStep, lastSegment);
       const int segmentCount = final - first + 1;
-      ends.resize(static_cast<std::size_t>(segmentCount + 1));
-      for (int j = 0; j <= segmentCount; ++j) {
-        // A segment starts where the one before ended; the last ends at right.
-        const int px = std::min(left + (first + j) * kStep, right);
-        Vec2& e = ends[static_cast<std::size_t>(j)];
-        if (px == left) {
-          e = {sL, tL};
-        } else if (px == right || !solve(px, dy, e.x, e.y, false)) {  // rounding at a sliver: the last pixel's
-          e = {sR, tR};
-        }
+      // Four ends at a time, each worked out by the same operations as solve.
+      const std::size_t endCount = static_cast<std::size_t>(segmentCount + 4) & ~std::size_t{3};
+      endS.resize(endCount);
+      endT.resize(endCount);
+      for (std::size_t j = 0; j < endCount; j += 4) {
+        I32x4 px;
+        for (int k = 0; k < 4; ++k) px[k] = std::min(left + (first + static_cast<int>(j) + k) * kStep, right);
+        const F32x4 dx = ((__builtin_convertvector(px, F32x4) + 0.5f) * sx) - view.tanX;
+        const F32x4 denom = pl.n.x * dx + pl.n.y * dy + pl.n.z;
+        const F32x4 depth = pl.na / denom;  // used only where denom is not near zero
+        const I32x4 miss = ((denom < 1e-12f) & (denom > -1e-12f)) | (depth < view.nearZ) | (depth > view.farZ);
+        const F32x4 u = depth * (pl.ku.x * dx + pl.ku.y * dy + pl.ku.z) - pl.au;
+        const F32x4 v = depth * (pl.kv.x * dx + pl.kv.y * dy + pl.kv.z) - pl.av;
+        // At the left end the span's own; where the ray misses (rounding at a
+        // sliver) and at the right end, the last pixel's.
+        const I32x4 atLeft = px == left, atRight = ((px == right) | miss) & ~atLeft;
+        auto pick = [&](F32x4 solved, float l, float r) {
+          const I32x4 lv = (I32x4)F32x4{l, l, l, l}, rv = (I32x4)F32x4{r, r, r, r};
+          const I32x4 bits = ((I32x4)solved & ~(atLeft | atRight)) | (lv & atLeft) | (rv & atRight);
+          return (F32x4)bits;
+        };
+        const F32x4 es = pick((f.uv.x + u * f.uv.width) * tw - 0.5f, sL, sR);
+        const F32x4 et = pick((f.uv.y + v * f.uv.height) * th - 0.5f, tL, tR);
+        std::memcpy(endS.data() + j, &es, sizeof es);
+        std::memcpy(endT.data() + j, &et, sizeof et);
       }
       runs.clear();
       for (int j = 0; j < segmentCount; ++j) {
         const int px = left + (first + j) * kStep;
         const int end = std::min(px + kStep, right);
-        const float s0 = ends[j].x, t0 = ends[j].y, s1 = ends[j + 1].x, t1 = ends[j + 1].y;
+        const float s0 = endS[j], t0 = endT[j], s1 = endS[j + 1], t1 = endT[j + 1];
         const int n = end - px;
         const int last = end == right ? n : n - 1;  // the far end belongs to the next segment
         const int from = std::max(a, px) - px, to = std::min(b - px, last);  // the pixels wanted, from px
@@ -735,8 +753,14 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
         }
         auto S = static_cast<std::int32_t>(s0 * 65536.0f);
         auto T = static_cast<std::int32_t>(t0 * 65536.0f);
-        const std::int32_t dS = n ? static_cast<std::int32_t>((s1 - s0) * 65536.0f / n) : 0;
-        const std::int32_t dT = n ? static_cast<std::int32_t>((t1 - t0) * 65536.0f / n) : 0;
+        // Over a whole segment dividing by 8 is multiplying by 1/8 exactly.
+        auto step = [&](float d) {
+          const float scaled = d * 65536.0f;
+          return n == kStep ? static_cast<std::int32_t>(scaled * (1.0f / kStep))
+                 : n        ? static_cast<std::int32_t>(scaled / static_cast<float>(n))
+                            : 0;
+        };
+        const std::int32_t dS = step(s1 - s0), dT = step(t1 - t0);
         // Texel rows and columns of the segment's ends: between them, linear.
         const std::int32_t sLast = S + dS * last, tLast = T + dT * last;
         const bool within = std::min(S, sLast) >= 0 && (std::max(S, sLast) >> 16) < paint.iw - 1 &&
