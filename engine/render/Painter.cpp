@@ -4,6 +4,7 @@
 #include "engine/render/Sampler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -51,15 +52,26 @@ inline Column Sample(double s, int size, Filter filter) {
   return {i0, i1, f};
 }
 
+std::atomic<Painter::RowFiltering> gRowFiltering{Painter::RowFiltering::Fastest};
+
+// Packed texel i of a row held as bytes (a source's own RGBA8 row or a buffer).
+inline std::uint32_t TexelOf(const std::uint8_t* row, int i) {
+  std::uint32_t p;
+  std::memcpy(&p, row + 4 * static_cast<std::ptrdiff_t>(i), 4);
+  return p;
+}
+
 // out[i] = Lerp(row[c.i0], row[c.i1], c.f) for each column c, two at a time
-// (the same values: each lane (p·(256 − f) + q·f) >> 8).
-inline void LerpColumns(const std::uint32_t* row, const Column* cols, int n, std::uint32_t* out) {
+// (the same values: each lane (p·(256 − f) + q·f) >> 8). row holds packed
+// texels from texel first on.
+inline void LerpColumns(const std::uint8_t* row, int first, const Column* cols, int n, std::uint32_t* out) {
   using pixel::U16x8;
   using pixel::U8x8;
+  auto at = [&](int i) { return TexelOf(row, i - first); };
   int i = 0;
   for (; i + 2 <= n; i += 2) {
     const Column &a = cols[i], &b = cols[i + 1];
-    const std::uint32_t lo[2] = {row[a.i0], row[b.i0]}, hi[2] = {row[a.i1], row[b.i1]};
+    const std::uint32_t lo[2] = {at(a.i0), at(b.i0)}, hi[2] = {at(a.i1), at(b.i1)};
     U8x8 l, h;
     std::memcpy(&l, lo, 8);
     std::memcpy(&h, hi, 8);
@@ -69,8 +81,78 @@ inline void LerpColumns(const std::uint32_t* row, const Column* cols, int n, std
     const U8x8 bytes = __builtin_convertvector(v, U8x8);
     std::memcpy(out + i, &bytes, 8);
   }
-  for (; i < n; ++i) out[i] = cols[i].f ? pixel::Lerp(row[cols[i].i0], row[cols[i].i1], cols[i].f) : row[cols[i].i0];
+  for (; i < n; ++i)
+    out[i] = cols[i].f ? pixel::Lerp(at(cols[i].i0), at(cols[i].i1), cols[i].f) : at(cols[i].i0);
 }
+
+// The destination columns eight at a time, for the vector filter: per column
+// its two texels (from the row's first texel in use) and both weights in
+// each 16-bit half. Scaling up, a group's texels lie within eight in a row:
+// one load and two permutes fetch them; other groups gather.
+struct ColumnGroups {
+  std::vector<int> base;              // per group: first texel of its window, or -1 to gather
+  std::vector<std::int32_t> i0, i1;   // per column: from base, or from texel 0 when gathering
+  std::vector<std::uint32_t> w0, w1;  // per column: 256 − f and f, twice
+};
+
+void GroupColumns(const Column* cols, int n, int first, int width, ColumnGroups& g) {
+  const int groups = n / 8;
+  g.base.resize(static_cast<std::size_t>(groups));
+  for (auto* v : {&g.i0, &g.i1}) v->resize(static_cast<std::size_t>(groups) * 8);
+  for (auto* v : {&g.w0, &g.w1}) v->resize(static_cast<std::size_t>(groups) * 8);
+  for (int k = 0; k < groups; ++k) {
+    int lo = width, hi = -1;
+    for (int j = 8 * k; j < 8 * k + 8; ++j) {
+      lo = std::min({lo, cols[j].i0 - first, cols[j].i1 - first});
+      hi = std::max({hi, cols[j].i0 - first, cols[j].i1 - first});
+    }
+    int base = std::min(lo, width - 8);  // the window stays inside the row
+    if (base < 0 || hi - base >= 8) base = -1;
+    g.base[k] = base;
+    const int from = first + std::max(base, 0);
+    for (int j = 8 * k; j < 8 * k + 8; ++j) {
+      g.i0[j] = cols[j].i0 - from;
+      g.i1[j] = cols[j].i1 - from;
+      g.w1[j] = cols[j].f | (cols[j].f << 16);
+      g.w0[j] = (256 - cols[j].f) | ((256 - cols[j].f) << 16);
+    }
+  }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i Load8(const void* p) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+// LerpColumns for the groups' columns, eight at a time: each channel lerped
+// in its own 16-bit lane (red and blue, then green and alpha), as Lerp does.
+__attribute__((target("avx2"))) void LerpColumnsAvx2(const std::uint8_t* row, const ColumnGroups& g,
+                                                     std::uint32_t* out) {
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF), high = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
+  const int groups = static_cast<int>(g.base.size());
+  for (int k = 0; k < groups; ++k) {
+    const __m256i j0 = Load8(g.i0.data() + 8 * k), j1 = Load8(g.i1.data() + 8 * k);
+    __m256i p, q;
+    if (g.base[k] >= 0) {
+      const __m256i window = Load8(row + 4 * static_cast<std::ptrdiff_t>(g.base[k]));
+      p = _mm256_permutevar8x32_epi32(window, j0);
+      q = _mm256_permutevar8x32_epi32(window, j1);
+    } else {
+      p = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), j0, 4);
+      q = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), j1, 4);
+    }
+    const __m256i w0 = Load8(g.w0.data() + 8 * k), w1 = Load8(g.w1.data() + 8 * k);
+    // Each product at most 255 · 256, so each sum fits its sixteen bits.
+    const __m256i rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(p, low), w0),
+                                                          _mm256_mullo_epi16(_mm256_and_si256(q, low), w1)),
+                                         8);
+    const __m256i ag = _mm256_and_si256(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(p, 8), w0),
+                                                         _mm256_mullo_epi16(_mm256_srli_epi16(q, 8), w1)),
+                                        high);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * k), _mm256_or_si256(rb, ag));
+  }
+}
+#endif
 
 template <int Channels>
 void BlendLine(std::uint8_t* d, const std::uint32_t* line, int n) {
@@ -251,6 +333,10 @@ __attribute__((target("avx2"))) void LerpOpaqueRowsAvx2(std::uint8_t* d, const s
 #endif
 
 void LerpOpaqueRows(std::uint8_t* d, const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f, int n) {
+  if (f == 0) {  // a destination row on a source row's centre: that row as it is
+    std::memcpy(d, a, static_cast<std::size_t>(n) * 4);
+    return;
+  }
 #if defined(__x86_64__)
   static const bool avx2 = sampler::HasAvx2();
   if (avx2) return LerpOpaqueRowsAvx2(d, a, b, f, n);
@@ -274,6 +360,8 @@ bool OpaqueTexels(const Texture& src) {
 }  // namespace
 
 /* CLIPPING */
+
+void Painter::SetRowFiltering(RowFiltering how) { gRowFiltering.store(how, std::memory_order_relaxed); }
 
 Painter::Painter(Texture& target) : _target(target) { ClearClip(); }
 
@@ -401,28 +489,60 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
   const int sc = src.channels(), dc = _target.channels();
   const std::uint8_t* texels = src.data();
   auto texel = [&](int x, int y) { return texels + (static_cast<std::size_t>(y) * sw + x) * sc; };
-  // A source row filtered horizontally onto the destination columns.
+  const bool rowsShared = std::fabs(syStep) < 1.0;
+  const int width = maxX - minX + 1;  // texels of a source row in use
+  const RowFiltering filtering = gRowFiltering.load(std::memory_order_relaxed);
+#if defined(__x86_64__)
+  static const bool avx2 = sampler::HasAvx2();
+  const bool vector = rowsShared && !identity && filtering == RowFiltering::Fastest && avx2 && n >= 8;
+#else
+  const bool vector = false;
+#endif
+  thread_local ColumnGroups groups;
+  if (vector) GroupColumns(cols.data(), n, minX, width, groups);
+  // A source row filtered horizontally onto the destination columns; true
+  // when it is known to be opaque. Opaque texels are their own premultiplied
+  // values, so an opaque row (every row of a camera picture) is lerped
+  // straight from the source.
   auto filterRow = [&](int y, std::uint32_t* out) {
+    const std::uint8_t* r = texel(minX, y);
+    if (filtering != RowFiltering::General && (sc == 3 || OpaqueRun(r, width))) {
+      if (sc == 3) {
+        ReadTexels(r, sc, width, row.data());
+        r = reinterpret_cast<const std::uint8_t*>(row.data());
+      }
+      if (identity) {
+        std::memcpy(out, r, static_cast<std::size_t>(n) * 4);
+        return true;
+      }
+#if defined(__x86_64__)
+      if (vector) {
+        LerpColumnsAvx2(r, groups, out);
+        const int done = 8 * (n / 8);
+        LerpColumns(r, minX, cols.data() + done, n - done, out + done);
+        return true;
+      }
+#endif
+      LerpColumns(r, minX, cols.data(), n, out);
+      return true;
+    }
     if (identity) {
-      const std::uint8_t* r = texel(cols[0].i0, y);
       for (int i = 0; i < n; ++i) out[i] = ReadTexel(r + i * sc, sc);
-      return;
+      return false;
     }
     // Each texel of the row premultiplied once, then lerped per column.
-    const std::uint8_t* r = texel(minX, y);
-    const int width = maxX - minX + 1;
     ReadTexels(r, sc, width, row.data());
-    LerpColumns(row.data() - minX, cols.data(), n, out);
+    LerpColumns(reinterpret_cast<const std::uint8_t*>(row.data()), minX, cols.data(), n, out);
+    return false;
   };
 
-  const bool rowsShared = std::fabs(syStep) < 1.0;
   const bool opaque = sc == 3 && t.a == 256;  // covers whatever is below: nothing to blend
   if (rowsShared) {
     cacheA.resize(static_cast<std::size_t>(n));
     cacheB.resize(static_cast<std::size_t>(n));
-    row.resize(static_cast<std::size_t>(maxX - minX + 1));
+    row.resize(static_cast<std::size_t>(width));
   } else {
-    span.resize(static_cast<std::size_t>(maxX - minX + 1));
+    span.resize(static_cast<std::size_t>(width));
   }
   int rowA = -1, rowB = -1;  // source rows held in cacheA / cacheB
   bool opaqueA = false, opaqueB = false;  // every texel of the held row opaque
@@ -435,14 +555,12 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
     if (rowA == y) return cacheA.data();
     if (rowB == y) return cacheB.data();
     if (rowA == keep) {  // replace the one not needed
-      filterRow(y, cacheB.data());
+      opaqueB = filterRow(y, cacheB.data()) || sc == 3 || allOpaque(cacheB.data());
       rowB = y;
-      opaqueB = sc == 3 || allOpaque(cacheB.data());
       return cacheB.data();
     }
-    filterRow(y, cacheA.data());
+    opaqueA = filterRow(y, cacheA.data()) || sc == 3 || allOpaque(cacheA.data());
     rowA = y;
-    opaqueA = sc == 3 || allOpaque(cacheA.data());
     return cacheA.data();
   };
   auto opaqueRow = [&](const std::uint32_t* r) { return r == cacheA.data() ? opaqueA : opaqueB; };
@@ -477,7 +595,6 @@ void Painter::DrawTexture(Rect dst, const Texture& src, Color tint, Rect uv, Fil
     } else {
       const std::uint8_t* r0 = texel(minX, v.i0);
       const std::uint8_t* r1 = texel(minX, v.i1);
-      const int width = maxX - minX + 1;
       for (int i = 0; i < width; ++i) {
         const std::uint32_t p = ReadTexel(r0 + i * sc, sc);
         span[i] = v.f ? Lerp(p, ReadTexel(r1 + i * sc, sc), v.f) : p;

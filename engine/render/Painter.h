@@ -76,6 +76,13 @@ class Painter {
   // stored top first). Each pixel blends c at coverage * c.a.
   void DrawMask(int x, int y, int width, int height, const std::uint8_t* mask, int stride, Color c);
 
+  // How DrawTexture filters the rows of an opaque source it scales up: the
+  // widest vector code the processor runs (the default), the portable code,
+  // or premultiplying every texel as for any source. All three give the same
+  // bytes; open to tests, which compare them. Process-wide.
+  enum class RowFiltering { Fastest, Portable, General };
+  static void SetRowFiltering(RowFiltering how);
+
  private:
   // DrawTexture's fast path for an opaque picture at exactly twice its size; false when it does not apply.
   bool DrawDoubled(Rect dst, PixelBounds covered, const Texture& src, Color tint, Rect uv);

@@ -354,3 +354,93 @@ TEST(Painter, OpaquePictureScaledByAnOddFactorMatchesBilinearWeighing) {
       }
   }
 }
+
+// Opaque rows scaled up are filtered straight from the source, eight
+// columns at a time where the processor can: every such variant draws the
+// bytes premultiplying every texel draws, over a table of awkward blits.
+// A source with one see-through texel must still blend where it shows.
+TEST(Painter, OpaqueRowsFilteredFastDrawWhatPremultiplyingEveryTexelDraws) {
+  constexpr int kW = 40, kH = 9;
+  auto make = [](TextureFormat format, bool oneSeeThrough) {
+    Texture t(kW, kH, format);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        t.SetPixel(x, y, Color::Bytes((x * 53 + y * 17) % 256, (x * 29 + y * 91) % 256, (x * y * 37 + 11) % 256));
+    if (oneSeeThrough) t.SetPixel(21, 4, Color::Bytes(250, 40, 90, 100));
+    return t;
+  };
+  struct Source {
+    const char* what;
+    Texture texture;
+  };
+  const Source sources[] = {{"RGB8", make(TextureFormat::RGB8, false)},
+                            {"opaque RGBA8", make(TextureFormat::RGBA8, false)},
+                            {"RGBA8, one texel see-through", make(TextureFormat::RGBA8, true)}};
+  struct Case {
+    const char* what;
+    Rect dst, uv;
+    Color tint = kWhite;
+    Filter filter = Filter::Bilinear;
+    PixelBounds clip{0, 0, 64, 40};
+  };
+  const Rect whole{0, 0, 1, 1};
+  const Case cases[] = {
+      {"the middle columns stretched 2.25 times", {0, 0, 45, 20.16f}, {0.25f, 0, 0.5f, 1}},
+      {"odd width, corner between pixels", {0.3f, 0.7f, 37, 23.5f}, {0.1f, 0.05f, 0.8f, 0.9f}},
+      {"columns shrunk, rows stretched", {1, 0, 29, 31}, whole},
+      {"flipped both ways", {2, 2, 50, 30}, {0.9f, 1, -0.7f, -1}},
+      {"partly outside the target", {-7.5f, -3.2f, 70, 40}, whole},
+      {"clipped on every side", {0, 0, 64, 36}, whole, kWhite, Filter::Bilinear, {5, 3, 41, 30}},
+      {"tinted see-through", {0, 0, 45, 20.16f}, {0.25f, 0, 0.5f, 1}, {1, 1, 1, 0.5f}},
+      {"tinted a colour", {0.3f, 0.7f, 37, 23.5f}, {0.1f, 0.05f, 0.8f, 0.9f}, {0.3f, 0.8f, 1, 1}},
+      {"nearest", {0, 0, 53, 27}, {0.1f, 0, 0.7f, 1}, kWhite, Filter::Nearest},
+      {"fewer than eight texels in use", {0, 0, 33, 20}, {0.5f, 0, 0.1f, 1}},
+      {"one texel a column", {3, 0, 40, 30}, whole},
+      {"many times wider", {0, 0, 61, 38}, {0.45f, 0.2f, 0.08f, 0.6f}},
+  };
+  // Below: an opaque picture, and one whose alpha changes pixel by pixel.
+  auto below = [](bool opaque) {
+    Texture t(64, 40);
+    for (int y = 0; y < t.height(); ++y)
+      for (int x = 0; x < t.width(); ++x)
+        t.SetPixel(x, y, Color::Bytes((x * 11) % 256, (y * 40) % 256, (x * y) % 256, opaque || x % 3 ? 255 : 70));
+    return t;
+  };
+  struct Restore {
+    ~Restore() { Painter::SetRowFiltering(Painter::RowFiltering::Fastest); }
+  } restore;
+  auto draw = [&](Painter::RowFiltering how, const Case& c, const Texture& src, bool opaqueBelow) {
+    Painter::SetRowFiltering(how);
+    Texture t = below(opaqueBelow);
+    Painter p(t);
+    p.SetClip(c.clip);
+    p.DrawTexture(c.dst, src, c.tint, c.uv, c.filter);
+    return t;
+  };
+  using How = Painter::RowFiltering;
+  for (const Source& s : sources)
+    for (const Case& c : cases)
+      for (bool opaqueBelow : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << s.what << ", " << c.what << ", below opaque " << opaqueBelow);
+        const Texture expected = draw(How::General, c, s.texture, opaqueBelow);
+        ASSERT_NE(engine::testing::BytesOf(expected), engine::testing::BytesOf(below(opaqueBelow)));
+        for (How how : {How::Fastest, How::Portable}) {
+          SCOPED_TRACE(how == How::Fastest ? "fastest" : "portable");
+          ASSERT_EQ(engine::testing::BytesOf(draw(how, c, s.texture, opaqueBelow)), engine::testing::BytesOf(expected));
+        }
+      }
+  // The see-through texel lets what is below show through: over black and
+  // over white its pixels differ, where the opaque source's do not.
+  const Case& stretch = cases[0];
+  for (How how : {How::Fastest, How::Portable}) {
+    Painter::SetRowFiltering(how);
+    for (int seeThrough = 0; seeThrough < 2; ++seeThrough) {
+      const Texture& src = sources[1 + seeThrough].texture;
+      Texture onBlack = Canvas(64, 40, kBlack), onWhite = Canvas(64, 40, kWhite);
+      Painter(onBlack).DrawTexture(stretch.dst, src, kWhite, stretch.uv);
+      Painter(onWhite).DrawTexture(stretch.dst, src, kWhite, stretch.uv);
+      // Texel 21 of row 4 lands near pixel ((21.5 - 10) · 2.25, 4.5 · 2.24).
+      EXPECT_EQ(onBlack.GetPixel(25, 10) != onWhite.GetPixel(25, 10), seeThrough == 1) << "seeThrough " << seeThrough;
+    }
+  }
+}
