@@ -3,6 +3,15 @@
 // as the camera background is redrawn on every frame the phone moves: the
 // plain room, the maze park, the living room.
 //
+// BM_BackgroundStretch, medians of 5 (machine load about 8), three
+// interleaved runs, before and after an opaque picture's rows were lerped
+// onto the screen's columns straight from the source, eight at a time:
+//   mode:1 (stretched 2.24 times)  3.91 / 2.92 / 3.12 ms -> 1.15 / 1.27 / 0.83 ms
+//   mode:0 (doubled, same code)    1.88 / 1.71 / 1.51 ms -> 1.06 / 2.04 / 1.01 ms
+// What is left is mostly memory: the screen's 8 MB written, the source's
+// rows read. Doubling 32 bytes at a time (AVX2) instead of 16 came out
+// slower here (1.3-1.4 -> 2.0-2.8 ms), so it stays as it is.
+//
 // Medians of 5 (machine load about 9), two interleaved runs, before and
 // after the CPU image was kept at half size (this picture's own drawing is
 // the same code, so these are the noise):
