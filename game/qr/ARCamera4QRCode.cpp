@@ -1,5 +1,8 @@
 #include "game/qr/ARCamera4QRCode.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace kelvorn {
 
 using platform::ar::XRCpuImage;
@@ -31,14 +34,16 @@ void ARCamera4QRCode::OnCameraFrameReceived(const platform::ar::ARCameraFrameEve
       .outputFormat = XRCpuImage::Format::RGBA32,
       .transformation = XRCpuImage::Transformation::MirrorY,  // texture rows go bottom first
   };
-  m_Texture = std::make_shared<engine::Texture>(w / 2, h / 2, engine::TextureFormat::RGBA8);
+  // Every byte is the conversion's, so none is cleared first.
+  m_Texture = std::make_shared<engine::Texture>(w / 2, h / 2, engine::TextureFormat::RGBA8, engine::Unset{});
   rawTextureData = {m_Texture->data(), m_Texture->byteSize()};
 
   // Released whether or not the conversion works; a failure goes on to the
-  // frame event's error log and leaves the texture unapplied.
+  // frame event's error log and leaves the texture unapplied and clear.
   try {
     image.Convert(params, rawTextureData.data(), rawTextureData.size());
   } catch (...) {
+    std::fill(rawTextureData.begin(), rawTextureData.end(), std::uint8_t{0});
     image.Dispose();
     throw;
   }
