@@ -932,14 +932,50 @@ void BlurBehind(Texture& target, const View& view, const Face& f, bool exact) {
   if (!halfSize || !HalfSizeBoxBlur(target, x0, y0, x1, y1, r)) BoxBlur(target, x0, y0, x1, y1, r);
 }
 
+// A textured face cut down to the part of it whose pixels can show: a
+// sample there touches a texel that is not clear (a sprite's clear margins
+// draw nothing, at the cost of every pixel they cover). False when no part
+// can show.
+bool TrimClearMargins(const Face& f, TextureCache& cache, Face& out) {
+  out = f;
+  if (!f.texture || f.texture->width() <= 0 || f.texture->height() <= 0 || f.uv.width == 0 || f.uv.height == 0)
+    return true;
+  const PixelBounds b = cache.Visible(f.texture);
+  if (b.empty()) return false;
+  const float tw = static_cast<float>(f.texture->width()), th = static_cast<float>(f.texture->height());
+  // Samples between texel centres x0 − 1 and x1 (from the first texel's
+  // centre) touch a visible texel; the face's u, v of those.
+  auto range = [](float origin, float extent, float size, int lo, int hi, float& a, float& b) {
+    a = ((lo - 0.5f) / size - origin) / extent;
+    b = ((hi + 0.5f) / size - origin) / extent;
+    if (a > b) std::swap(a, b);
+    a = std::max(a, 0.0f);
+    b = std::min(b, 1.0f);
+    return a < b;
+  };
+  float u0, u1, v0, v1;
+  if (!range(f.uv.x, f.uv.width, tw, b.x0, b.x1, u0, u1) || !range(f.uv.y, f.uv.height, th, b.y0, b.y1, v0, v1))
+    return false;
+  if (u0 == 0 && u1 == 1 && v0 == 0 && v1 == 1) return true;
+  out.a = f.a + f.e1 * u0 + f.e2 * v0;
+  out.e1 = f.e1 * (u1 - u0);
+  out.e2 = f.e2 * (v1 - v0);
+  out.uv = {f.uv.x + u0 * f.uv.width, f.uv.y + v0 * f.uv.height, (u1 - u0) * f.uv.width, (v1 - v0) * f.uv.height};
+  return true;
+}
+
 void DrawFace(Painter& painter, const View& view, const Face& f, TextureCache& cache, bool exact, bool opaqueBelow,
               long long& written) {
   if (!Visible(view, f)) return;
   if (f.blur > 0) BlurBehind(painter.target(), view, f, exact);
   if (exact) return DrawFaceExact(painter.target(), view, f, cache);
-  if (DrawFaceAsBlit(painter, view, f, cache, written)) return;
+  // A blurring face keeps its outline: that is where it blurs.
+  Face trimmed;
+  if (f.blur <= 0 && !TrimClearMargins(f, cache, trimmed)) return;
+  const Face& g = f.blur <= 0 ? trimmed : f;
+  if (DrawFaceAsBlit(painter, view, g, cache, written)) return;
   Plane pl;
-  if (Solve(f, pl)) DrawFaceSpans(painter.target(), view, f, pl, cache, written, nullptr, opaqueBelow);
+  if (Solve(g, pl)) DrawFaceSpans(painter.target(), view, g, pl, cache, written, nullptr, opaqueBelow);
 }
 
 // An opaque face drawn nearest first, where no nearer one has drawn.

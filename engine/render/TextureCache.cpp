@@ -26,6 +26,19 @@ TextureCache::Premul& TextureCache::PremulOf(const TexturePtr& texture) {
     std::uint32_t all = 0xFF000000u;
     for (std::uint32_t t : it->texels) all &= t;
     it->opaque = (all >> 24) == 255;
+    const int w = texture->width(), h = texture->height();
+    it->visible = it->opaque ? PixelBounds{0, 0, w, h} : PixelBounds{w, h, 0, 0};
+    if (!it->opaque) {
+      PixelBounds& b = it->visible;  // premultiplied: a clear texel is all zero
+      for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = it->texels.data() + static_cast<std::size_t>(y) * w;
+        int x0 = 0, x1 = w;
+        while (x0 < w && row[x0] == 0) ++x0;
+        if (x0 == w) continue;
+        while (row[x1 - 1] == 0) --x1;
+        b = {std::min(b.x0, x0), std::min(b.y0, y), std::max(b.x1, x1), y + 1};
+      }
+    }
     it->version = texture->version();
   }
   it->used = _frame;
@@ -37,6 +50,8 @@ const std::vector<std::uint32_t>& TextureCache::Premultiplied(const TexturePtr& 
 }
 
 bool TextureCache::Opaque(const TexturePtr& texture) { return PremulOf(texture).opaque; }
+
+PixelBounds TextureCache::Visible(const TexturePtr& texture) { return PremulOf(texture).visible; }
 
 void TextureCache::DrawScaled(Painter& painter, Rect dst, const TexturePtr& src, Color tint, Rect uv) {
   // The pixels dst covers on an unbounded target; the copy holds exactly those.

@@ -27,6 +27,9 @@ class TextureCache {
   const std::vector<std::uint32_t>& Premultiplied(const TexturePtr& texture);
   // True when every texel is opaque (RGB8 always): drawn, it covers what is below.
   bool Opaque(const TexturePtr& texture);
+  // The texels that are not wholly clear, as indices into Premultiplied's
+  // rows; empty when all are clear.
+  PixelBounds Visible(const TexturePtr& texture);
   // Draws src into dst on painter's target as DrawTexture would (bilinear),
   // through a scaled copy when that pays.
   void DrawScaled(Painter& painter, Rect dst, const TexturePtr& src, Color tint, Rect uv);
@@ -41,6 +44,7 @@ class TextureCache {
     std::vector<std::uint32_t> texels;
     long long used;
     bool opaque = false;
+    PixelBounds visible;
   };
   struct Scaled {
     std::weak_ptr<Texture> source;

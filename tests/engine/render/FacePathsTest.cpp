@@ -34,6 +34,16 @@ TexturePtr Card(int w, int h, bool alpha) {
   return t;
 }
 
+// The card with wide clear margins, as an animal's sprite has: only the
+// texels of [x0, x1) × [y0, y1) show.
+TexturePtr Sprite(int w, int h, int x0, int y0, int x1, int y1) {
+  TexturePtr t = Card(w, h, true);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (x < x0 || x >= x1 || y < y0 || y >= y1) t->SetPixel(x, y, Color::Clear());
+  return t;
+}
+
 struct Difference {
   int drawn = 0;    // pixels the plain rasterizer changed from the clear colour
   int edge = 0;     // pixels only one of the two drew
@@ -105,6 +115,7 @@ struct FacePaths : ::testing::Test {
 
 TEST_F(FacePaths, FastPathsDrawWhatThePlainRasterizerDraws) {
   const TexturePtr translucent = Card(96, 64, true), opaque = Card(64, 96, false);
+  const TexturePtr sprite = Sprite(128, 128, 30, 45, 101, 90), corner = Sprite(64, 64, 0, 40, 12, 64);
   struct Case {
     const char* what;
     std::function<void()> build;
@@ -153,6 +164,22 @@ TEST_F(FacePaths, FastPathsDrawWhatThePlainRasterizerDraws) {
          camera->farClipPlane = 12;
          Quad({0, -1, 10}, {80, 0, 0}, {4, 10}).texture = opaque;
        }},
+      // Sprites with clear margins: only the part that can show is drawn.
+      {"a sprite, screen-aligned", [&] { Quad({0, 0, 4}, {}, {2, 2}).texture = sprite; }},
+      {"a sprite, perspective, tinted",
+       [&] {
+         auto& q = Quad({0.2f, -0.1f, 3.5f}, {30, -40, 15}, {2.2f, 2.2f});
+         q.texture = sprite;
+         q.color = {1, 0.7f, 0.8f, 0.9f};
+       }},
+      {"a sprite, turned to show its back, a part of its texture",
+       [&] {
+         auto& q = Quad({0, 0, 4}, {10, 160, 0}, {2, 2});
+         q.texture = sprite;
+         q.uvRect = {0.1f, 0.2f, 0.8f, 0.7f};
+       }},
+      {"a sprite showing only at a corner and edge of its texture",
+       [&] { Quad({-0.2f, 0.3f, 3}, {-20, 25, 5}, {2, 2}).texture = corner; }},
       // Several faces over each other, in depth order.
       {"a shaded box in front of a card",
        [&] {
@@ -207,4 +234,21 @@ TEST_F(FacePaths, AScreenAlignedCardLandsOnThePixelsItCovers) {
     EXPECT_EQ(shot.GetPixel(right + 1, 240), Color::Bytes(10, 40, 90));
     EXPECT_EQ(shot.GetPixel(135, 240 + static_cast<int>(half) + 2), Color::Bytes(10, 40, 90));
   }
+}
+
+// What a sprite's clear margins cover is not drawn at all.
+TEST_F(FacePaths, ASpritesClearMarginsAreNotDrawn) {
+  auto& q = Quad({0, 0, 3}, {25, -30, 0}, {2, 2});
+  q.texture = Sprite(128, 128, 32, 32, 96, 96);  // a quarter of the texels show
+  Draw(false);
+  const long long trimmed = Renderer::Of(rt).worldPixelsWritten();
+  q.texture = Card(128, 128, true);
+  Draw(false);
+  const long long whole = Renderer::Of(rt).worldPixelsWritten();
+  ASSERT_GT(whole, 10000);
+  EXPECT_LT(trimmed, whole * 0.35) << trimmed << " of " << whole;
+  EXPECT_GT(trimmed, whole * 0.2);
+  q.texture = Sprite(128, 128, 0, 0, 0, 0);  // all clear
+  Draw(false);
+  EXPECT_EQ(Renderer::Of(rt).worldPixelsWritten(), 0);
 }
