@@ -944,11 +944,16 @@ bool TrimClearMargins(const Face& f, TextureCache& cache, Face& out) {
   if (b.empty()) return false;
   const float tw = static_cast<float>(f.texture->width()), th = static_cast<float>(f.texture->height());
   // Samples between texel centres x0 − 1 and x1 (from the first texel's
-  // centre) touch a visible texel; the face's u, v of those.
+  // centre) touch a visible texel; the face's u, v of those. Past a
+  // texture's edge the edge texels are sampled again: a visible edge keeps
+  // all of the face beyond it.
   auto range = [](float origin, float extent, float size, int lo, int hi, float& a, float& b) {
-    a = ((lo - 0.5f) / size - origin) / extent;
-    b = ((hi + 0.5f) / size - origin) / extent;
-    if (a > b) std::swap(a, b);
+    constexpr float kAll = 1e30f;
+    float p = ((lo - 0.5f) / size - origin) / extent, q = ((hi + 0.5f) / size - origin) / extent;
+    if (lo == 0) p = extent > 0 ? -kAll : kAll;
+    if (hi == static_cast<int>(size)) q = extent > 0 ? kAll : -kAll;
+    a = std::min(p, q);
+    b = std::max(p, q);
     a = std::max(a, 0.0f);
     b = std::min(b, 1.0f);
     return a < b;

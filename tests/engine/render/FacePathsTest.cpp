@@ -180,6 +180,12 @@ TEST_F(FacePaths, FastPathsDrawWhatThePlainRasterizerDraws) {
        }},
       {"a sprite showing only at a corner and edge of its texture",
        [&] { Quad({-0.2f, 0.3f, 3}, {-20, 25, 5}, {2, 2}).texture = corner; }},
+      {"that sprite past its texture's edges, whose edge texels repeat there",
+       [&] {
+         auto& q = Quad({0.1f, -0.2f, 3}, {15, -20, 0}, {2, 2});
+         q.texture = corner;
+         q.uvRect = {-0.6f, -0.4f, 2.2f, 1.9f};
+       }},
       // Several faces over each other, in depth order.
       {"a shaded box in front of a card",
        [&] {
