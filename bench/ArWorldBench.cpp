@@ -10,7 +10,10 @@
 //   mode:0 (doubled, same code)    1.88 / 1.71 / 1.51 ms -> 1.06 / 2.04 / 1.01 ms
 // What is left is mostly memory: the screen's 8 MB written, the source's
 // rows read. Doubling 32 bytes at a time (AVX2) instead of 16 came out
-// slower here (1.3-1.4 -> 2.0-2.8 ms), so it stays as it is.
+// slower here (1.3-1.4 -> 2.0-2.8 ms), so it stays as it is; doubling an
+// RGBA8 picture's rows where they lie, without copying them first, gave
+// mode:0 1.20 -> 1.09 ms (medians of ten interleaved medians of 5, load
+// about 3).
 //
 // Medians of 5 (machine load about 9), two interleaved runs, before and
 // after the CPU image was kept at half size (this picture's own drawing is

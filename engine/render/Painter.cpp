@@ -217,37 +217,37 @@ inline U8x16 Average(U8x16 a, U8x16 b) { return (a & b) + ((a ^ b) >> 1); }  // 
 inline U8x16 ThreeToOne(U8x16 a, U8x16 b) { return Average(a, Average(a, b)); }
 
 // A source row of n opaque texels widened to 2n: out[2j] leans to texel j − 1,
-// out[2j + 1] to texel j + 1, the ends clamped.
+// out[2j + 1] to texel j + 1, the ends clamped. An RGBA8 row is read where it
+// lies; an RGB8 one is packed into texels first.
 void DoubleRow(const std::uint8_t* src, int sc, int n, std::uint32_t* texels, std::uint32_t* out) {
-  // Packed with a copy of each end texel beyond it, so every texel has two neighbours.
-  std::uint32_t* t = texels + 1;
-  if (sc == 4) {
-    std::memcpy(t, src, static_cast<std::size_t>(n) * 4);
-  } else {
-    for (int i = 0; i < n; ++i) t[i] = Pack(src[3 * i], src[3 * i + 1], src[3 * i + 2], 255);
+  const std::uint8_t* t = src;
+  if (sc == 3) {
+    for (int i = 0; i < n; ++i) texels[i] = Pack(src[3 * i], src[3 * i + 1], src[3 * i + 2], 255);
+    t = reinterpret_cast<const std::uint8_t*>(texels);
   }
-  t[-1] = t[0];
-  t[n] = t[n - 1];
-  int j = 0;
-  for (; j + 4 <= n; j += 4) {
+  auto one = [&](int j) {  // texel j, its neighbours clamped to the row
+    U8x16 cur{}, prev{}, next{};
+    std::memcpy(&cur, t + 4 * j, 4);
+    std::memcpy(&prev, t + 4 * std::max(j - 1, 0), 4);
+    std::memcpy(&next, t + 4 * std::min(j + 1, n - 1), 4);
+    const U8x16 even = ThreeToOne(cur, prev), odd = ThreeToOne(cur, next);
+    std::memcpy(out + 2 * j, &even, 4);
+    std::memcpy(out + 2 * j + 1, &odd, 4);
+  };
+  if (n <= 0) return;
+  one(0);
+  int j = 1;
+  for (; j + 5 <= n; j += 4) {  // both neighbours of all four inside the row
     U8x16 cur, prev, next;
-    std::memcpy(&cur, t + j, 16);
-    std::memcpy(&prev, t + j - 1, 16);
-    std::memcpy(&next, t + j + 1, 16);
+    std::memcpy(&cur, t + 4 * j, 16);
+    std::memcpy(&prev, t + 4 * (j - 1), 16);
+    std::memcpy(&next, t + 4 * (j + 1), 16);
     const U32x4 even = reinterpret_cast<U32x4>(ThreeToOne(cur, prev)), odd = reinterpret_cast<U32x4>(ThreeToOne(cur, next));
     const U32x4 lo = __builtin_shufflevector(even, odd, 0, 4, 1, 5), hi = __builtin_shufflevector(even, odd, 2, 6, 3, 7);
     std::memcpy(out + 2 * j, &lo, 16);
     std::memcpy(out + 2 * j + 4, &hi, 16);
   }
-  for (; j < n; ++j) {
-    U8x16 cur{}, prev{}, next{};
-    std::memcpy(&cur, t + j, 4);
-    std::memcpy(&prev, t + j - 1, 4);
-    std::memcpy(&next, t + j + 1, 4);
-    const U8x16 even = ThreeToOne(cur, prev), odd = ThreeToOne(cur, next);
-    std::memcpy(out + 2 * j, &even, 4);
-    std::memcpy(out + 2 * j + 1, &odd, 4);
-  }
+  for (; j < n; ++j) one(j);
 }
 
 // d = a and b weighed 3 : 1, n texels (packed, opaque) onto RGBA8.

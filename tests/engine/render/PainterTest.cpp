@@ -260,12 +260,22 @@ TEST(Painter, PictureAtTwiceItsSizeMatchesBilinearWeighing) {
             << x << "," << y;
       }
   }
-  const Texture rgb = make(TextureFormat::RGB8, 1), rgba = make(TextureFormat::RGBA8, 1);
-  Texture a = Canvas(26, 14, bg), b = Canvas(26, 14, kBlack);
-  Painter(a).DrawTexture({0, 0, 26, 14}, rgb);
-  Painter(b).DrawTexture({0, 0, 26, 14}, rgba);
-  EXPECT_EQ(std::vector<std::uint8_t>(a.data(), a.data() + a.byteSize()),
-            std::vector<std::uint8_t>(b.data(), b.data() + b.byteSize()));
+  // RGB8 rows are packed before they are doubled, RGBA8 ones read where they
+  // lie: the same bytes, whatever the width (the rows' ends and tails).
+  for (int w : {1, 2, 4, 5, 6, 9, 13}) {
+    SCOPED_TRACE(w);
+    Texture rgb(w, 3, TextureFormat::RGB8), rgba(w, 3);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Color c = Color::Bytes((x * 53 + y * 17) % 256, (x * 29 + y * 91) % 256, (x * y * 37 + 11) % 256);
+        rgb.SetPixel(x, y, c);
+        rgba.SetPixel(x, y, c);
+      }
+    Texture a = Canvas(2 * w, 6, bg), b = Canvas(2 * w, 6, kBlack);
+    Painter(a).DrawTexture({0, 0, 2.0f * w, 6}, rgb);
+    Painter(b).DrawTexture({0, 0, 2.0f * w, 6}, rgba);
+    EXPECT_EQ(engine::testing::BytesOf(a), engine::testing::BytesOf(b));
+  }
 }
 
 // A prepared picture blits exactly as the plain one-to-one blit of its source
