@@ -994,7 +994,7 @@ void DrawOpaqueFace(Painter& painter, const View& view, const Face& f, TextureCa
 
 // True when every texel is opaque, remembered by the texture's version.
 bool OpaqueTexels(const TexturePtr& t, detail::OpacityMemo& memo) {
-  if (t->format() == TextureFormat::RGB8) return true;
+  if (t->KnownOpaque()) return true;
   if (memo.version == t->version() && memo.source.lock() == t) return memo.opaque;
   const std::uint8_t* p = t->data();
   const std::size_t n = static_cast<std::size_t>(t->width()) * t->height();

@@ -49,6 +49,10 @@ class Texture {
   // Marks the pixel changes as final; renderers read a texture as of its last
   // Apply. Counts applies so tests and caches can tell.
   void Apply() { ++_version; }
+  // Apply for a picture its maker knows to be opaque in every pixel (the
+  // simulated camera's): readers need not look. Until the next Apply.
+  void ApplyOpaque() { _opaqueVersion = ++_version; }
+  bool KnownOpaque() const { return _format == TextureFormat::RGB8 || _opaqueVersion == _version; }
   std::uint64_t version() const { return _version; }
 
   void Resize(int width, int height);  // contents cleared
@@ -78,6 +82,7 @@ class Texture {
   };
   std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>> _pixels;
   std::uint64_t _version = 0;
+  std::uint64_t _opaqueVersion = ~0ull;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

@@ -460,10 +460,14 @@ constexpr int kBlock = 2;
 // A texture to draw a new frame into. Memory nobody else holds any more is
 // drawn over, under a new owner, so that no conversion of the old frame
 // kept aside is taken for one of the new; a held frame keeps its bytes.
+// A new one starts opaque black: the corners a drawing leaves out stay
+// opaque, so the whole picture is.
 std::shared_ptr<engine::Texture> Recycled(std::shared_ptr<engine::Texture>& old, int width, int height) {
   if (old && old.use_count() == 1 && old->width() == width && old->height() == height)
     return std::make_shared<engine::Texture>(std::move(*old));
-  return std::make_shared<engine::Texture>(width, height);
+  auto fresh = std::make_shared<engine::Texture>(width, height);
+  fresh->Fill(engine::Color::Black());
+  return fresh;
 }
 
 }  // namespace
@@ -524,7 +528,7 @@ bool SimulatedWorld::RenderBackgroundWithCpuImage(const engine::Camera& camera, 
   _image = Recycled(_spare, sw, height);
   _spare = std::move(last);
   Draw(_device, fov, *_image, wanted);
-  _image->Apply();
+  ApplyDrawn(*_image);
   _imageRow = extra;
   _imageVersion = _version;
   _imageFov = device.cameraFieldOfView;
@@ -547,7 +551,16 @@ void SimulatedWorld::RenderBackground(const engine::Camera& camera, engine::Text
 void SimulatedWorld::RenderView(const engine::Camera& camera, engine::Texture& target) {
   if (target.width() <= 0 || target.height() <= 0) return;
   Draw(_device, camera.fieldOfView, target);
-  target.Apply();
+  ApplyDrawn(target);
+}
+
+void SimulatedWorld::ApplyDrawn(engine::Texture& picture) const {
+  // Over the opaque sky or ceiling colour every pixel comes out opaque:
+  // nothing that shows the picture need look for a hole.
+  if (picture.channels() == 4 && _eye && _eye->GetComponent<engine::Camera>()->clearColor.a >= 1)
+    picture.ApplyOpaque();
+  else
+    picture.Apply();
 }
 
 /* MANAGERS */

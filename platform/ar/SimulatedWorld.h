@@ -204,6 +204,7 @@ class SimulatedWorld {
   void Draw(const Pose& view, float fieldOfView, engine::Texture& target,
             std::span<const engine::PixelBounds> wanted = {});
   void Changed() { ++_version; }
+  void ApplyDrawn(engine::Texture& picture) const;  // Apply, opaque when it is
 
   void BuildScenery(engine::SceneObject& room);
   void AddCardObject(Card& card);

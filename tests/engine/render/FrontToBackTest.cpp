@@ -266,6 +266,14 @@ TEST_F(FrontToBack, AnOpaqueBackgroundIsNotClearedUnderButATranslucentOneIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.background == opaque) {
+      opaque->ApplyOpaque();  // its maker's word: nobody looks
+      EXPECT_TRUE(opaque->KnownOpaque());
+    } else if (c.background == holed) {
+      holed->ApplyOpaque();
+      holed->Apply();  // changed since: the word no longer holds, and the clear below must show
+      EXPECT_FALSE(holed->KnownOpaque());
+    }
     camera->backgroundTexture = c.background;
     camera->backgroundUvRect = c.uv;
     // What the frame shows: the clear colour, the background over it.

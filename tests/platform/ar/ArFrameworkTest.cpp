@@ -689,6 +689,11 @@ TEST(ArCameraImageTest, AMovingPhoneDrawsTheRoomOnceForTheScreenAndTheCpuImage) 
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->width(), 960) << "the CPU image's width";
     EXPECT_NE(scene.camera->backgroundUvRect, (engine::Rect{0, 0, 1, 1}));
+    // Said to be opaque, so nothing checks it: so it is, corners left undrawn included.
+    EXPECT_TRUE(shown->KnownOpaque());
+    int holes = 0;
+    for (std::size_t i = 3; i < shown->byteSize(); i += 4) holes += shown->data()[i] != 255;
+    EXPECT_EQ(holes, 0);
 
     // The screen sees what the full-size view shows, as closely as its own half-size picture does.
     engine::Texture full(540, 960), screen(540, 960);
