@@ -242,6 +242,40 @@ BENCHMARK(BM_SampleRun)
     ->ArgNames({"minified", "portable"})
     ->Unit(benchmark::kMicrosecond);
 
+// The same row as BM_SampleRun through the whole-span sampler: its
+// segments listed once, then sampled by one call.
+void BM_SampleSegments(benchmark::State& state) {
+  constexpr int kSize = 512, kRun = 8, kRow = 1080;
+  std::vector<std::uint32_t> tex(kSize * kSize);
+  std::uint32_t seed = 1;
+  for (auto& t : tex) {
+    seed = seed * 1664525u + 1013904223u;
+    const std::uint32_t a = seed >> 24;
+    t = pixel::Pack(((seed >> 4) & 0xFF) * a / 255, ((seed >> 12) & 0xFF) * a / 255, (seed & 0xFF) * a / 255, a);
+  }
+  const bool minified = state.range(0) != 0;
+  const auto segments = state.range(1) ? pixel::sampler::SegmentsPortable : pixel::SampleSegments;
+  const std::int32_t dS = minified ? 0x2C000 : 0x4000, dT = minified ? 0x9000 : 0x1800;
+  std::vector<std::uint32_t> out(kRow);
+  std::vector<pixel::Segment> list;
+  std::int32_t S = 0x8000, T = 0x10000;
+  for (int px = 0; px < kRow; px += kRun) {
+    list.push_back({S, T, dS, dT, kRun, out.data() + px});
+    S = (S + dS * kRun) % ((kSize - 40) << 16);
+    T = (T + dT * kRun) % ((kSize - 40) << 16);
+  }
+  for (auto _ : state) {
+    segments(tex.data(), kSize, list.data(), static_cast<int>(list.size()));
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kRow);
+}
+BENCHMARK(BM_SampleSegments)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"minified", "portable"})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

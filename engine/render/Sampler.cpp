@@ -200,8 +200,8 @@ __attribute__((target("avx2"))) void SegmentsAvx2(const std::uint32_t* __restric
       t = _mm256_add_epi32(t, _mm256_slli_epi32(dT, 3));
     }
     if (k < g->count) {
-      // The rest as one masked step: lanes past the end repeat the last
-      // pixel's coordinates, so nothing outside the texture is read.
+      // The rest as one step: lanes past the end repeat the last pixel's
+      // coordinates, so nothing outside the texture is read.
       const __m256i rest = _mm256_set1_epi32(g->count - k);
       const __m256i upTo = _mm256_min_epi32(lane, _mm256_sub_epi32(rest, _mm256_set1_epi32(1)));
       const auto done = static_cast<std::uint32_t>(k);
@@ -209,8 +209,10 @@ __attribute__((target("avx2"))) void SegmentsAvx2(const std::uint32_t* __restric
       const auto t0 = static_cast<std::int32_t>(static_cast<std::uint32_t>(g->t) + static_cast<std::uint32_t>(g->dt) * done);
       s = _mm256_add_epi32(_mm256_set1_epi32(s0), _mm256_mullo_epi32(upTo, dS));
       t = _mm256_add_epi32(_mm256_set1_epi32(t0), _mm256_mullo_epi32(upTo, dT));
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(g->out + k), _mm256_cmpgt_epi32(rest, lane),
-                             Sample8(tex, w, c, s, t));
+      // Through a buffer: masked stores are slow on some processors.
+      alignas(32) std::uint32_t buffer[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(buffer), Sample8(tex, w, c, s, t));
+      std::memcpy(g->out + k, buffer, static_cast<std::size_t>(g->count - k) * 4);
     }
   }
 }
