@@ -27,6 +27,14 @@
 //   BM_SampleRun/minified:0/portable:0   3.67 us -> 1.96 us
 //   BM_SampleRun/minified:1/portable:0   3.56 us -> 2.09 us
 //   the portable four-wide path on its own (portable:1): 2.87 us and 2.90 us
+//
+// Medians (the machine shared and noisy: single runs varied up to 2x), before
+// and after a span's segments went to the sampler in one call, their ends
+// solved four at a time and opaque texels sampled straight into the picture:
+//   BM_WorldQuadFullScreen   14.3 ms -> 12.5 ms  (5 interleaved runs of 5)
+//   BM_SampleSegments/minified:0/portable:0  1.57 us against BM_SampleRun's
+//   2.81 us in the same binary, minified:1 1.67 us against 2.74 us (the same
+//   row, the per-call set-up gone); the portable paths alike (2.9-3.0 us).
 
 #include <benchmark/benchmark.h>
 
