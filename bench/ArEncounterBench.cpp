@@ -46,6 +46,22 @@
 // after, the still one 5.67 -> 3.07 ms. The moving phone is still over
 // 8 ms: the room's one drawing (960 x 858) and its 2.24x stretch onto the
 // screen are most of what is left.
+//
+// Then: the corners of that drawing neither view reads left out, spans
+// sampled a whole span at a time, the stretch filtering opaque rows eight
+// columns at a time, sprites' clear margins cut off, the world behind a
+// whole-screen blur drawn at half size, and the simulated camera's picture
+// known opaque. Medians of 5, the builds before (697c39f) and after
+// alternating, three rounds, pinned to one core (machine load about 6):
+//   BM_ArEncounterFrame/place:1/moving:1   9.35 -> 4.96,  10.8 -> 5.76,  11.3 -> 6.10 ms
+//   BM_ArEncounterFrame/place:2/moving:1   8.13 -> 4.30,  9.50 -> 4.66,  10.0 -> 5.27 ms
+//   BM_ArEncounterFrame/place:1/moving:0   3.04 -> 1.69,  3.67 -> 2.01,  3.84 -> 2.29 ms
+//   BM_ArEncounterFrame/place:2/moving:0   2.84 -> 1.62,  3.41 -> 2.06,  3.80 -> 2.25 ms
+//   BM_ArEncounterBlurFrame/place:1        21.2 -> 8.80,  24.2 -> 8.62,  25.7 -> 9.29 ms
+//   BM_ArEncounterBlurFrame/place:2        20.2 -> 8.13,  21.6 -> 7.92,  23.8 -> 8.52 ms
+// The encounter's frames are under 8 ms, moving or not. Walked up too
+// close, with the proximity blur over the screen, a frame is at about
+// 8 ms; the box blur of the half-size picture is a fifth of it.
 
 #include <benchmark/benchmark.h>
 

@@ -217,18 +217,24 @@ void BM_TextBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_TextBlock)->Unit(benchmark::kMicrosecond);
 
-// The world faces' texel sampler alone: a 1080-pixel row in the renderer's
-// 8-pixel segments over a 512 × 512 sprite, a fraction of a texel a pixel
-// (magnified, the near park) or several (minified, the far park).
-void BM_SampleRun(benchmark::State& state) {
-  constexpr int kSize = 512, kRun = 8, kRow = 1080;
-  std::vector<std::uint32_t> tex(kSize * kSize);
+// A square sprite of premultiplied noise, translucent in places.
+std::vector<std::uint32_t> NoiseSprite(int size) {
+  std::vector<std::uint32_t> tex(static_cast<std::size_t>(size) * size);
   std::uint32_t seed = 1;
   for (auto& t : tex) {
     seed = seed * 1664525u + 1013904223u;
     const std::uint32_t a = seed >> 24;
     t = pixel::Pack(((seed >> 4) & 0xFF) * a / 255, ((seed >> 12) & 0xFF) * a / 255, (seed & 0xFF) * a / 255, a);
   }
+  return tex;
+}
+
+// The world faces' texel sampler alone: a 1080-pixel row in the renderer's
+// 8-pixel segments over a 512 × 512 sprite, a fraction of a texel a pixel
+// (magnified, the near park) or several (minified, the far park).
+void BM_SampleRun(benchmark::State& state) {
+  constexpr int kSize = 512, kRun = 8, kRow = 1080;
+  const std::vector<std::uint32_t> tex = NoiseSprite(kSize);
   const bool minified = state.range(0) != 0;
   const auto run = state.range(1) ? pixel::sampler::RunPortable : pixel::SampleRun;
   const std::int32_t dS = minified ? 0x2C000 : 0x4000, dT = minified ? 0x9000 : 0x1800;
@@ -254,13 +260,7 @@ BENCHMARK(BM_SampleRun)
 // segments listed once, then sampled by one call.
 void BM_SampleSegments(benchmark::State& state) {
   constexpr int kSize = 512, kRun = 8, kRow = 1080;
-  std::vector<std::uint32_t> tex(kSize * kSize);
-  std::uint32_t seed = 1;
-  for (auto& t : tex) {
-    seed = seed * 1664525u + 1013904223u;
-    const std::uint32_t a = seed >> 24;
-    t = pixel::Pack(((seed >> 4) & 0xFF) * a / 255, ((seed >> 12) & 0xFF) * a / 255, (seed & 0xFF) * a / 255, a);
-  }
+  const std::vector<std::uint32_t> tex = NoiseSprite(kSize);
   const bool minified = state.range(0) != 0;
   const auto segments = state.range(1) ? pixel::sampler::SegmentsPortable : pixel::SampleSegments;
   const std::int32_t dS = minified ? 0x2C000 : 0x4000, dT = minified ? 0x9000 : 0x1800;

@@ -16,6 +16,7 @@
 #include "engine/render/BoxRenderer.h"
 #include "engine/render/QuadRenderer.h"
 #include "engine/render/Renderer.h"
+#include "tests/engine/render/RenderTestSupport.h"
 
 using namespace engine;
 
@@ -81,29 +82,7 @@ Difference Compare(const Texture& exact, const Texture& fast, const Texture& emp
   return d;
 }
 
-// A 270 × 480 screen (a phone's shape) with a 60° camera at the origin
-// looking along +z over a dark sea colour.
-struct FacePaths : ::testing::Test {
-  Runtime rt;
-  Camera* camera = nullptr;
-
-  void SetUp() override {
-    Input::Of(rt).SetScreenSize(270, 480);
-    auto& cam = rt.CreateObject("Main Camera");
-    cam.SetTag(Camera::kMainCameraTag);
-    camera = &cam.AddComponent<Camera>();
-    camera->clearColor = Color::Bytes(10, 40, 90);
-  }
-
-  QuadRenderer& Quad(Vec3 position, Vec3 euler, Vec2 size) {
-    auto& o = rt.CreateObject("Quad");
-    o.SetPosition(position);
-    o.SetEulerAngles(euler);
-    auto& q = o.AddComponent<QuadRenderer>();
-    q.size = size;
-    return q;
-  }
-
+struct FacePaths : engine::testing::WorldScene {
   Texture Draw(bool exact) {
     Renderer& r = Renderer::Of(rt);
     r.SetExactFaces(exact);

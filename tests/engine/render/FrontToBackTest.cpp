@@ -18,12 +18,11 @@
 #include "engine/render/Painter.h"
 #include "engine/render/QuadRenderer.h"
 #include "engine/render/Renderer.h"
+#include "tests/engine/render/RenderTestSupport.h"
 
 using namespace engine;
 
 namespace {
-
-constexpr int kWidth = 270, kHeight = 480;
 
 // Ramps in red and green and 8-texel checks in blue, every texel opaque,
 // so any texel drawn at the wrong place or from the wrong face shows.
@@ -61,30 +60,8 @@ int Changed(const Texture& picture, Color clear) {
   return n;
 }
 
-// A phone-shaped screen and a 60° camera at the origin looking along +z.
-struct FrontToBack : ::testing::Test {
-  Runtime rt;
-  Camera* camera = nullptr;
-  const Color clear = Color::Bytes(10, 40, 90);
-
-  void SetUp() override {
-    Input::Of(rt).SetScreenSize(kWidth, kHeight);
-    auto& cam = rt.CreateObject("Main Camera");
-    cam.SetTag(Camera::kMainCameraTag);
-    camera = &cam.AddComponent<Camera>();
-    camera->clearColor = clear;
-  }
-
-  QuadRenderer& Quad(Vec3 position, Vec3 euler, Vec2 size, TexturePtr texture, int layer = 0) {
-    auto& o = rt.CreateObject("Quad");
-    o.SetLayer(layer);
-    o.SetPosition(position);
-    o.SetEulerAngles(euler);
-    auto& q = o.AddComponent<QuadRenderer>();
-    q.size = size;
-    q.texture = std::move(texture);
-    return q;
-  }
+// The quads over the world scene's dark sea colour.
+struct FrontToBack : engine::testing::WorldScene {
   QuadRenderer& Flat(Vec3 position, Vec3 euler, Vec2 size, Color color, int layer = 0) {
     QuadRenderer& q = Quad(position, euler, size, nullptr, layer);
     q.color = color;

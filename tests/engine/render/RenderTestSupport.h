@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers for the render tests: colour comparison, ink counting and a
-// scratch folder.
+// Small helpers for the render tests: colour comparison, ink counting, a
+// scratch folder and a world to draw faces in.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,7 +15,11 @@
 #include <vector>
 
 #include "support/BrowserBuild.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
 #include "engine/math/Math.h"
+#include "engine/physics/Camera.h"
+#include "engine/render/QuadRenderer.h"
 #include "engine/render/Texture.h"
 
 namespace engine::testing {
@@ -101,6 +105,34 @@ class ScratchFolder {
 
  private:
   std::filesystem::path _path;
+};
+
+// A phone-shaped 270 × 480 screen and a 60° main camera at the origin
+// looking along +z over a dark sea colour, for quads placed in front of it.
+struct WorldScene : ::testing::Test {
+  static constexpr int kWidth = 270, kHeight = 480;
+  Runtime rt;
+  Camera* camera = nullptr;
+  const Color clear = Color::Bytes(10, 40, 90);
+
+  void SetUp() override {
+    Input::Of(rt).SetScreenSize(kWidth, kHeight);
+    auto& cam = rt.CreateObject("Main Camera");
+    cam.SetTag(Camera::kMainCameraTag);
+    camera = &cam.AddComponent<Camera>();
+    camera->clearColor = clear;
+  }
+
+  QuadRenderer& Quad(Vec3 position, Vec3 euler, Vec2 size, TexturePtr texture = nullptr, int layer = 0) {
+    auto& o = rt.CreateObject("Quad");
+    o.SetLayer(layer);
+    o.SetPosition(position);
+    o.SetEulerAngles(euler);
+    auto& q = o.AddComponent<QuadRenderer>();
+    q.size = size;
+    q.texture = std::move(texture);
+    return q;
+  }
 };
 
 }  // namespace engine::testing

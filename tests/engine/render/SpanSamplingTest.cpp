@@ -34,28 +34,8 @@ TexturePtr Pattern(int w, int h, bool alpha) {
   return t;
 }
 
-struct SpanSampling : ::testing::Test {
-  Runtime rt;
-  Camera* camera = nullptr;
-
-  void SetUp() override {
-    Input::Of(rt).SetScreenSize(270, 480);
-    auto& cam = rt.CreateObject("Main Camera");
-    cam.SetTag(Camera::kMainCameraTag);
-    camera = &cam.AddComponent<Camera>();
-    camera->clearColor = Color::Bytes(10, 40, 90);
-  }
+struct SpanSampling : engine::testing::WorldScene {
   void TearDown() override { Renderer::SetSegmentedSpans(false); }
-
-  QuadRenderer& Quad(Vec3 position, Vec3 euler, Vec2 size, TexturePtr texture) {
-    auto& o = rt.CreateObject("Quad");
-    o.SetPosition(position);
-    o.SetEulerAngles(euler);
-    auto& q = o.AddComponent<QuadRenderer>();
-    q.size = size;
-    q.texture = std::move(texture);
-    return q;
-  }
 
   Texture Draw(bool segmented) {
     Renderer::SetSegmentedSpans(segmented);
