@@ -60,8 +60,13 @@
 //   BM_ArEncounterBlurFrame/place:1        21.2 -> 8.80,  24.2 -> 8.62,  25.7 -> 9.29 ms
 //   BM_ArEncounterBlurFrame/place:2        20.2 -> 8.13,  21.6 -> 7.92,  23.8 -> 8.52 ms
 // The encounter's frames are under 8 ms, moving or not. Walked up too
-// close, with the proximity blur over the screen, a frame is at about
-// 8 ms; the box blur of the half-size picture is a fifth of it.
+// close, with the proximity blur over the screen, a frame was at about
+// 8 ms, a fifth of it the box blur of the half-size picture. With that blur
+// eight bytes at a time (AVX2), medians of 5 alternating with the build
+// before it, three rounds, while another build ran (load about 9):
+//   BM_ArEncounterBlurFrame/place:1        11.6 -> 14.9,  10.5 -> 9.68,  10.8 -> 9.45 ms
+//   BM_ArEncounterBlurFrame/place:2        8.82 -> 9.76,  10.5 -> 8.36,  10.3 -> 8.23 ms
+// (the first round's after is the noise of that moment).
 
 #include <benchmark/benchmark.h>
 

@@ -6,6 +6,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/input/Input.h"
 #include "engine/input/RuntimeService.h"
 #include "engine/physics/Camera.h"
@@ -792,7 +796,54 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
 // A box blur of a rectangle of the target in place, radius r pixels: a
 // running sum along each row into a scratch copy, then down its columns
 // back into the target, rows written in order.
+// The blur's inner loops eight bytes (columns) or a pixel's four channels
+// (rows) at a time where the processor has AVX2, with the same 32-bit
+// arithmetic as the plain loops, so the same bytes.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void BlurColumnsAvx2(std::uint8_t* out, const std::uint8_t* add, const std::uint8_t* sub,
+                                                     std::uint32_t* sums, int n, std::uint32_t scale) {
+  const __m256i factor = _mm256_set1_epi32(static_cast<int>(scale)), half = _mm256_set1_epi32(1 << 23);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + i));
+    const __m256i mean = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(s, factor), half), 24);
+    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(mean), _mm256_extracti128_si256(mean, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+    const __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(add + i)));
+    const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sub + i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i), _mm256_sub_epi32(_mm256_add_epi32(s, a), b));
+  }
+  for (; i < n; ++i) {
+    out[i] = static_cast<std::uint8_t>((sums[i] * scale + (1u << 23)) >> 24);
+    sums[i] += std::uint32_t(add[i]) - std::uint32_t(sub[i]);
+  }
+}
+
+// Pixels [from, to) of a 4-channel row with the running sums of pixel from.
+__attribute__((target("avx2"))) void BlurRowAvx2(std::uint8_t* out, const std::uint8_t* in, int from, int to, int r,
+                                                 std::uint32_t sum[4], std::uint32_t scale) {
+  const __m128i factor = _mm_set1_epi32(static_cast<int>(scale)), half = _mm_set1_epi32(1 << 23);
+  __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum));
+  for (int i = from; i < to; ++i) {
+    const __m128i mean = _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi32(s, factor), half), 24);
+    const __m128i words = _mm_packus_epi32(mean, mean);
+    const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    std::memcpy(out + i * 4, &bytes, 4);
+    int a, b;
+    std::memcpy(&a, in + (i + r + 1) * 4, 4);
+    std::memcpy(&b, in + (i - r) * 4, 4);
+    s = _mm_sub_epi32(_mm_add_epi32(s, _mm_cvtepu8_epi32(_mm_cvtsi32_si128(a))), _mm_cvtepu8_epi32(_mm_cvtsi32_si128(b)));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(sum), s);
+}
+#endif
+
 void BoxBlur(Texture& target, int x0, int y0, int x1, int y1, int r) {
+#if defined(__x86_64__)
+  static const bool avx2 = sampler::HasAvx2();
+#else
+  constexpr bool avx2 = false;
+#endif
   const int ch = target.channels(), stride = target.width() * ch;
   const int w = x1 - x0, h = y1 - y0, rowBytes = w * ch;
   const int taps = 2 * r + 1;
@@ -818,6 +869,12 @@ void BoxBlur(Texture& target, int x0, int y0, int x1, int y1, int r) {
     const int lo = std::min(r, w), hi = std::max(lo, w - r - 1);
     int i = 0;
     for (; i < lo; ++i) step(i, px(i + r + 1), px(i - r));
+#if defined(__x86_64__)
+    if (ch == 4 && avx2) {
+      BlurRowAvx2(out, in, i, hi, r, sum, scale);
+      i = std::max(i, hi);
+    }
+#endif
     if (ch == 4)
       for (; i < hi; ++i) {
         const std::uint8_t* add = in + (i + r + 1) * 4;
@@ -841,6 +898,12 @@ void BoxBlur(Texture& target, int x0, int y0, int x1, int y1, int r) {
     std::uint8_t* out = base + std::size_t(y) * stride;
     const std::uint8_t* add = row(y + r + 1);
     const std::uint8_t* sub = row(y - r);
+#if defined(__x86_64__)
+    if (avx2) {
+      BlurColumnsAvx2(out, add, sub, sums.data(), rowBytes, scale);
+      continue;
+    }
+#endif
     for (int i = 0; i < rowBytes; ++i) {
       out[i] = static_cast<std::uint8_t>((sums[i] * scale + (1u << 23)) >> 24);
       sums[i] += std::uint32_t(add[i]) - std::uint32_t(sub[i]);

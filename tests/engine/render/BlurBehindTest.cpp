@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -164,6 +167,81 @@ TEST(BlurBehind, WideBlursAtHalfSizeStayCloseToTheFullSizeBlur) {
       EXPECT_TRUE(engine::testing::Near(half->GetPixel(c.width / 2, c.height / 2), Color{1, 0, 0, 1}))
           << "the card before the plane stays sharp and red";
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The box blur to the byte, against a plain reference: each pass the mean
+// of 2r + 1 neighbours (clamped at the edges) as sum × ⌊2²⁴ / taps⌋ >> 24,
+// rounded, rows first, then columns. A clear blur plane over the whole
+// screen, drawn exactly, is that blur of what lies behind it.
+std::vector<std::uint8_t> ReferenceBoxBlur(const Texture& t, int r) {
+  const int w = t.width(), h = t.height(), ch = t.channels();
+  const std::uint32_t scale = (1u << 24) / static_cast<std::uint32_t>(2 * r + 1);
+  auto pass = [&](const std::vector<std::uint8_t>& in, bool rows) {
+    std::vector<std::uint8_t> out(in.size());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < ch; ++c) {
+          std::uint32_t sum = 0;
+          for (int k = -r; k <= r; ++k) {
+            const int sx = rows ? std::clamp(x + k, 0, w - 1) : x, sy = rows ? y : std::clamp(y + k, 0, h - 1);
+            sum += in[(static_cast<std::size_t>(sy) * w + sx) * ch + c];
+          }
+          out[(static_cast<std::size_t>(y) * w + x) * ch + c] = static_cast<std::uint8_t>((sum * scale + (1u << 23)) >> 24);
+        }
+    return out;
+  };
+  return pass(pass(std::vector<std::uint8_t>(t.data(), t.data() + t.byteSize()), true), false);
+}
+
+TEST(BlurBehind, TheBoxBlurIsTheMeanOfItsNeighboursToTheByte) {
+  struct Case {
+    const char* what;
+    int width, height;
+    float strength;  // screen widths
+  } cases[] = {
+      {"a phone-shaped screen", 90, 160, 0.05f},
+      {"odd sides", 37, 53, 0.05f},
+      {"a radius of one", 64, 40, 0.016f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Runtime rt;
+    Input::Of(rt).SetScreenSize(c.width, c.height);
+    auto& cam = rt.CreateObject("Main Camera");
+    cam.SetTag(Camera::kMainCameraTag);
+    cam.AddComponent<Camera>();
+    auto noise = std::make_shared<Texture>(c.width, c.height, TextureFormat::RGB8);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        noise->SetPixel(x, y, Color::Bytes(seed >> 24, (seed >> 16) & 255, (seed >> 8) & 255));
+      }
+    noise->Apply();
+    cam.GetComponent<Camera>()->backgroundTexture = noise;
+    auto& plane = rt.CreateObject("BlurPlane", &cam);
+    plane.SetLocalPosition({0, 0, 0.5f});
+    auto& q = plane.AddComponent<QuadRenderer>();
+    q.size = {2, 2};
+    q.color = Color::Clear();
+    q.material = std::make_shared<Material>("Blur");
+    q.material->SetFloat("_BlurStrength", 0);
+    Renderer::Of(rt).SetExactFaces(true);
+    const TexturePtr behind = Renderer::Of(rt).ReadScreen().Copy();
+    const int r = static_cast<int>(std::lround(c.strength * c.width));
+    q.material->SetFloat("_BlurStrength", c.strength);
+    Renderer::Of(rt).Render();
+    const Texture& blurred = Renderer::Of(rt).ReadScreen();
+    const std::vector<std::uint8_t> expected = ReferenceBoxBlur(*behind, r);
+    ASSERT_EQ(expected.size(), blurred.byteSize());
+    int differ = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) differ += expected[i] != blurred.data()[i];
+    EXPECT_EQ(differ, 0) << "radius " << r;
   }
 }
 
