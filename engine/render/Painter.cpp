@@ -345,7 +345,7 @@ void LerpOpaqueRows(std::uint8_t* d, const std::uint32_t* a, const std::uint32_t
 }
 
 bool OpaqueTexels(const Texture& src) {
-  if (src.channels() == 3) return true;
+  if (src.KnownOpaque()) return true;
   const std::uint8_t* p = src.data();
   const std::size_t n = static_cast<std::size_t>(src.width()) * src.height();
   std::uint32_t all = 0xFF000000u;

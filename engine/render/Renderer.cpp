@@ -793,10 +793,7 @@ void DrawFaceSpans(Texture& target, const View& view, const Face& f, const Plane
   }
 }
 
-// A box blur of a rectangle of the target in place, radius r pixels: a
-// running sum along each row into a scratch copy, then down its columns
-// back into the target, rows written in order.
-// The blur's inner loops eight bytes (columns) or a pixel's four channels
+// The box blur's inner loops eight bytes (columns) or a pixel's four channels
 // (rows) at a time where the processor has AVX2, with the same 32-bit
 // arithmetic as the plain loops, so the same bytes.
 #if defined(__x86_64__)
@@ -838,6 +835,9 @@ __attribute__((target("avx2"))) void BlurRowAvx2(std::uint8_t* out, const std::u
 }
 #endif
 
+// A box blur of a rectangle of the target in place, radius r pixels: a
+// running sum along each row into a scratch copy, then down its columns
+// back into the target, rows written in order.
 void BoxBlur(Texture& target, int x0, int y0, int x1, int y1, int r) {
 #if defined(__x86_64__)
   static const bool avx2 = sampler::HasAvx2();
@@ -958,8 +958,6 @@ bool HalfSizeBoxBlur(Texture& target, int x0, int y0, int x1, int y1, int r) {
   return true;
 }
 
-// A blurring face blurs what is already drawn under its outline (faces go
-// back to front, so that is what lies behind it), then draws as any face.
 int BlurRadius(const View& view, const Face& f) {
   return static_cast<int>(std::lround(std::min(f.blur, 0.05f) * view.width));
 }
@@ -986,6 +984,8 @@ PixelBounds Outline(const View& view, const Face& f) {
   return {x0, y0, x1, y1};
 }
 
+// A blurring face blurs what is already drawn under its outline (faces go
+// back to front, so that is what lies behind it), then draws as any face.
 void BlurBehind(Texture& target, const View& view, const Face& f, bool exact) {
   const int r = BlurRadius(view, f);
   if (r < 1) return;
@@ -1110,7 +1110,7 @@ bool DrawBehindWholeBlurAtHalfSize(Painter& painter, const Camera& cam, const Vi
     for (const Face& f : faces) {
       if (&f == blur) {
         BoxBlur(small, 0, 0, half.width, half.height, BlurRadius(view, f) / 2);
-        small.Apply();
+        small.ApplyOpaque();  // drawn over opaque pixels only
         painter.DrawTexture({0, 0, static_cast<float>(view.width), static_cast<float>(view.height)}, small);
         Face plain = f;
         plain.blur = 0;
@@ -1136,7 +1136,7 @@ struct WorldOptions {
 // The pixels outside the wanted rectangles, marked as drawn, so that
 // drawing nearest first leaves them alone.
 void CoverUnwanted(Coverage& cover, std::span<const PixelBounds> wanted, int width, int height) {
-  std::vector<Coverage::Run> runs;
+  thread_local std::vector<Coverage::Run> runs;
   for (int y = 0; y < height; ++y) {
     runs.clear();
     for (const PixelBounds& b : wanted)
